@@ -1,0 +1,44 @@
+// quarvis: the command line of the converter, for batch work.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/step0_command.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: quarvis COMMAND [arguments]\n"
+    "\n"
+    "Turns LS-DYNA keyword decks and displacement histories into model files\n"
+    "and interactive 3D scenes.\n"
+    "\n"
+    "commands:\n"
+    "  step0 DECK [options]   deck (and history) to the model file BASE.DAT\n"
+    "\n"
+    "  quarvis COMMAND --help shows a command's options.\n"
+    "  quarvis --version      shows the version.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "quarvis " << QUARVIS_VERSION << "\n";
+    return 0;
+  }
+  if (command == "step0") return quarvis::cli::RunStep0Command(args);
+  std::cerr << "quarvis: unknown command \"" << command << "\"\n" << kUsage;
+  return 2;
+}

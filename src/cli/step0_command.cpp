@@ -1,0 +1,89 @@
+#include "cli/step0_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/progress_display.h"
+#include "cli/working_folder.h"
+#include "deck/convert_deck_to_model.h"
+
+namespace quarvis::cli {
+
+const char* const kStep0Usage =
+    "usage: quarvis step0 DECK [--history TME] [--output BASE] [--deformation-index X]\n"
+    "                         [--deleted-part-color 1|2]\n"
+    "\n"
+    "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
+    "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
+    "split off into deletion groups. Writes the model file BASE.DAT (default: the\n"
+    "deck's name without its extension) and the step log imsi.dbg in the deck's\n"
+    "folder. --deleted-part-color: 1 (default) deleted elements keep their part's\n"
+    "colour, 2 they get colours of their own.\n";
+
+int RunStep0Command(const std::vector<std::string>& args) {
+  Arguments a;
+  std::string error;
+  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color"}, {"--help"}, a,
+                      error)) {
+    std::cerr << "quarvis step0: " << error << "\n" << kStep0Usage;
+    return 2;
+  }
+  if (HasFlag(a, "--help")) {
+    std::cout << kStep0Usage;
+    return 0;
+  }
+  if (a.positional.size() != 1) {
+    std::cerr << "quarvis step0: expected one deck file\n" << kStep0Usage;
+    return 2;
+  }
+  double index = 3.0;
+  int colour = 1;
+  if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error)) {
+    std::cerr << "quarvis step0: " << error << "\n";
+    return 2;
+  }
+  if (colour != 1 && colour != 2) {
+    std::cerr << "quarvis step0: option --deleted-part-color expects 1 or 2, found " << colour << "\n";
+    return 2;
+  }
+
+  const DeckLocation deck = LocateDeck(FileFromInvocation(a.positional[0]));
+  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  const std::string base = Option(a, "--output").value_or(DefaultBaseName(deck.name));
+  if (base.empty()) {
+    std::cerr << "quarvis step0: the deck's name gives no output base name; give one with --output\n";
+    return 2;
+  }
+  if (!EnterFolder(deck.folder, error)) {
+    std::cerr << "quarvis step0: " << error << "\n";
+    return 1;
+  }
+
+  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress());
+  EndProgress();
+  if (!r.ok) {
+    std::cerr << "quarvis step0: step 0 failed (step log " << (std::filesystem::path(deck.folder) / "imsi.dbg").string()
+              << "):\n";
+    for (const std::string& m : r.messages) std::cerr << "  " << m << "\n";
+    return 1;
+  }
+  std::printf("Step 0: %s\n", deck.name.c_str());
+  std::printf("  parts             %lld\n", static_cast<long long>(r.parts));
+  std::printf("  nodes             %lld (%lld used by elements)\n", static_cast<long long>(r.nodes),
+              static_cast<long long>(r.used_nodes));
+  std::printf("  elements          %lld\n", static_cast<long long>(r.elements));
+  if (history.empty()) {
+    std::printf("  time steps        none (no history)\n");
+  } else {
+    std::printf("  time steps        %lld\n", static_cast<long long>(r.time_steps));
+    std::printf("  deleted elements  %lld\n", static_cast<long long>(r.deleted_elements));
+    std::printf("  deletion groups   %lld (in %lld part sets)\n", static_cast<long long>(r.deletion_groups),
+                static_cast<long long>(r.part_sets));
+  }
+  std::printf("  model file        %s\n", (std::filesystem::path(deck.folder) / r.model_file).string().c_str());
+  return 0;
+}
+
+}  // namespace quarvis::cli

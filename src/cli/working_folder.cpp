@@ -1,0 +1,42 @@
+#include "cli/working_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/file_lookup.h"
+
+namespace quarvis::cli {
+
+namespace fs = std::filesystem;
+
+DeckLocation LocateDeck(const std::string& deck_argument) {
+  std::error_code ec;
+  fs::path path = fs::absolute(fs::path(deck_argument), ec);
+  if (ec) path = deck_argument;
+  return {path.parent_path().string(), path.filename().string()};
+}
+
+std::string FileFromInvocation(const std::string& argument) {
+  if (argument.empty()) return argument;
+  std::string resolved = ResolveInputPath(argument);
+  std::error_code ec;
+  if (!fs::exists(resolved, ec)) return argument;
+  fs::path abs = fs::absolute(resolved, ec);
+  return ec ? resolved : abs.string();
+}
+
+bool EnterFolder(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  fs::current_path(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  if (ec) {
+    error = "cannot work in folder " + folder + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+std::string DefaultBaseName(const std::string& deck_name) {
+  return deck_name.size() > 4 ? deck_name.substr(0, deck_name.size() - 4) : std::string();
+}
+
+}  // namespace quarvis::cli

@@ -1,0 +1,28 @@
+#pragma once
+// The steps work in one folder, the deck's: they resolve file names and write
+// their outputs there. The command line moves into that folder first.
+
+#include <string>
+
+namespace quarvis::cli {
+
+struct DeckLocation {
+  std::string folder;  // absolute folder of the deck
+  std::string name;    // the deck's file name without folder
+};
+
+DeckLocation LocateDeck(const std::string& deck_argument);
+
+// A file named on the command line: when it exists as given (relative to the
+// folder the command was started in), its absolute path; otherwise the
+// argument unchanged, to be resolved in the deck's folder.
+std::string FileFromInvocation(const std::string& argument);
+
+// Moves into folder; false with error set when that fails.
+bool EnterFolder(const std::string& folder, std::string& error);
+
+// Default output base name: the deck's name without its last four
+// characters (its extension with the dot).
+std::string DefaultBaseName(const std::string& deck_name);
+
+}  // namespace quarvis::cli

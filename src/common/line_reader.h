@@ -1,0 +1,54 @@
+#pragma once
+// Sequential, buffered reading of a text file line by line.
+//
+// Lines are handed out as views into an internal buffer that stay valid until
+// the next call. A line end is a line feed; a carriage return before it is
+// dropped, so files with CRLF line ends read the same as LF files. A last line
+// without a line end is still a line. Line numbers count from 1.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvis {
+
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens path for reading; false when it cannot be opened.
+  bool Open(const std::string& path);
+  void Close();
+
+  // Reads the next line; false at the end of the file (or on a read error,
+  // which Failed() then reports).
+  bool Next(std::string_view& line);
+
+  // Number of the line last returned by Next (0 before the first).
+  long LineNumber() const { return line_number_; }
+  bool Failed() const { return failed_; }
+  std::uint64_t BytesConsumed() const { return consumed_; }
+  std::uint64_t FileSize() const { return file_size_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  bool Refill();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // one past the last valid byte
+  bool eof_ = false;
+  bool failed_ = false;
+  long line_number_ = 0;
+  std::uint64_t consumed_ = 0;
+  std::uint64_t file_size_ = 0;
+};
+
+}  // namespace quarvis

@@ -1,0 +1,126 @@
+#include "common/text_file_writer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/number_format.h"
+
+namespace quarvis {
+
+namespace {
+constexpr std::size_t kFlushAt = 1 << 20;
+
+std::string ErrnoText(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+}  // namespace
+
+TextFileWriter::TextFileWriter(std::string target_path) : target_(std::move(target_path)) {
+  buffer_.reserve(kFlushAt + 4096);
+}
+
+TextFileWriter::~TextFileWriter() { Discard(); }
+
+bool TextFileWriter::Open() {
+  // An existing target that cannot be opened for writing (write-protected, a
+  // folder) stays as it is: the output counts as impossible to create.
+  int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+  } else if (errno != ENOENT) {
+    error_ = ErrnoText("cannot write", target_);
+    return false;
+  }
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  error_ = ErrnoText("cannot create", temp_);
+  temp_.clear();
+  return false;
+}
+
+void TextFileWriter::Put(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::Put(char c) {
+  buffer_.push_back(c);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::PutInt(long long v) {
+  AppendInteger(buffer_, v);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::PutInt(long long v, int width) {
+  char buf[32];
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  AppendRightAligned(buffer_, std::string_view(buf, end - buf), width);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::PutReal(double v) {
+  AppendGeneral(buffer_, v);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::PutReal(double v, int width) {
+  char buf[32];
+  char* end = WriteGeneral(buf, v);
+  AppendRightAligned(buffer_, std::string_view(buf, end - buf), width);
+  if (buffer_.size() >= kFlushAt) Drain();
+}
+
+void TextFileWriter::Drain() {
+  const char* p = buffer_.data();
+  std::size_t left = buffer_.size();
+  while (left > 0 && fd_ >= 0 && error_.empty()) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = ErrnoText("cannot write", target_);
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+bool TextFileWriter::Commit() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "cannot write " + target_ + ": not open";
+    return false;
+  }
+  Drain();
+  if (::close(fd_) != 0 && error_.empty()) error_ = ErrnoText("cannot write", target_);
+  fd_ = -1;
+  if (error_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    error_ = ErrnoText("cannot replace", target_);
+  }
+  if (!error_.empty()) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void TextFileWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace quarvis

@@ -1,0 +1,51 @@
+#pragma once
+// Buffered text output that replaces its target only when complete.
+//
+// The text goes to a temporary file beside the target and is renamed over it
+// by Commit(). Until then an older file of the target's name keeps its
+// content, and a writer destroyed without Commit() removes its temporary
+// file. Every write error (disk full, file size limit) is detected and makes
+// Commit() fail.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarvis {
+
+class TextFileWriter {
+ public:
+  explicit TextFileWriter(std::string target_path);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  // Checks that the target may be written (an existing target must open for
+  // writing) and creates the temporary file. False when either fails.
+  bool Open();
+
+  void Put(std::string_view text);
+  void Put(char c);
+  void PutInt(long long v);
+  void PutInt(long long v, int width);  // right-aligned
+  void PutReal(double v);               // six significant digits
+  void PutReal(double v, int width);    // right-aligned
+
+  // Flushes, closes and renames the temporary file over the target.
+  // False, with Error() telling why, when any write failed.
+  bool Commit();
+  const std::string& Error() const { return error_; }
+  const std::string& TargetPath() const { return target_; }
+
+ private:
+  void Drain();
+  void Discard();
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::string error_;
+};
+
+}  // namespace quarvis

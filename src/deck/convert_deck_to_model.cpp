@@ -1,0 +1,147 @@
+#include "deck/convert_deck_to_model.h"
+
+#include "common/file_lookup.h"
+#include "common/input_error.h"
+#include "common/line_reader.h"
+#include "common/step_log.h"
+#include "common/text_file_writer.h"
+#include "deck/deck_reader.h"
+#include "deck/element_deletion.h"
+#include "deck/history_reader.h"
+#include "deck/model_file_writer.h"
+#include "deck/node_table.h"
+
+namespace quarvis {
+
+namespace {
+
+bool CanOpen(const std::string& path) {
+  LineReader probe;
+  return probe.Open(path);
+}
+
+// Node slots of every element, eight per element; false (with the element's
+// deck line) when an element names a node that the node section lacks.
+bool ResolveElementNodes(const std::string& deck_path, const DeckModel& deck, const NodeTable& nodes,
+                         std::vector<std::int32_t>& slots, InputError& error) {
+  slots.assign(deck.elements.size() * 8, 0);
+  for (std::size_t e = 0; e < deck.elements.size(); ++e) {
+    const ElementRecord& el = deck.elements[e];
+    int n = NodeFieldCount(el.code);
+    for (int i = 0; i < n; ++i) {
+      std::int32_t slot = nodes.Slot(el.nodes[i]);
+      if (slot < 0) {
+        error = {deck_path, static_cast<long>(deck.element_lines[e]),
+                 "node numbers that the node section defines",
+                 "node " + std::to_string(el.nodes[i]) + " (node " + std::to_string(i + 1) + " of the element)"};
+        return false;
+      }
+      slots[8 * e + i] = slot;
+    }
+  }
+  return true;
+}
+
+bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, const NodeTable& nodes,
+                const std::vector<std::int64_t>& usage, const HistoryOutcome* history) {
+  TextFileWriter out(path);
+  if (!out.Open()) {
+    log.Write("outDAT file open fail !!");
+    return false;
+  }
+  WriteModelFile(out, deck, nodes, usage, history);
+  if (!out.Commit()) {
+    log.Write("outDAT file write fail !! " + out.Error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
+                               const std::string& output_base, double deformation_index,
+                               std::int32_t deleted_part_color, const ProgressFn& progress) {
+  Step0Result result;
+  StepLog log(kStepLogName);
+  auto finish = [&](bool ok) {
+    result.ok = ok;
+    result.messages = log.Messages();
+    return result;
+  };
+  auto fail_input = [&](const InputError& error) {
+    log.Write(error.Text());
+    return finish(false);
+  };
+
+  const std::string deck_path = ResolveInputPath(deck_file);
+  if (!CanOpen(deck_path)) {
+    log.Write("inDYN file open fail !!");
+    return finish(false);
+  }
+  InputError error;
+  DeckCounts counts;
+  if (!CountDeck(deck_path, counts, error, progress)) return fail_input(error);
+  DeckModel deck;
+  if (!ReadDeck(deck_path, counts, deck, error, progress)) return fail_input(error);
+
+  NodeTable nodes(deck.nodes);
+  std::vector<std::int32_t> slots;
+  if (!ResolveElementNodes(deck_path, deck, nodes, slots, error)) return fail_input(error);
+  const std::vector<std::int64_t> usage = CountNodeUsage(deck.elements, slots, nodes.Size());
+
+  result.parts = static_cast<std::int64_t>(deck.parts.size());
+  result.nodes = static_cast<std::int64_t>(deck.nodes.size());
+  for (std::int64_t u : usage) result.used_nodes += u > 0;
+  result.elements = static_cast<std::int64_t>(deck.elements.size());
+  const std::string model_path = output_base + ".DAT";
+
+  if (history_file.empty()) {
+    if (!WriteModel(log, model_path, deck, nodes, usage, nullptr)) return finish(false);
+    result.model_file = model_path;
+    return finish(true);
+  }
+
+  const std::string history_path = ResolveInputPath(history_file);
+  HistoryReader history;
+  if (!history.Open(history_path)) {
+    log.Write("inTME file open fail !!");
+    return finish(false);
+  }
+  history.SetProgress(progress);
+
+  // One state at a time: read its positions, then test every intact element.
+  HistoryOutcome outcome;
+  outcome.deleted_part_color = deleted_part_color;
+  DeletionState state;
+  state.step.assign(deck.elements.size(), -1);
+  std::vector<Vec3> deformed = nodes.Positions();
+  for (;;) {
+    double time = 0.0;
+    HistoryReader::Status status = history.NextState(nodes, deformed, time, error);
+    if (status == HistoryReader::Status::kError) return fail_input(error);
+    if (status == HistoryReader::Status::kEnd) break;
+    outcome.times.push_back(time);
+    ApplyDeletionTest(deck.elements, slots, nodes.Positions(), deformed, deformation_index,
+                      static_cast<std::int32_t>(outcome.times.size() - 1), state);
+  }
+  result.time_steps = static_cast<std::int64_t>(outcome.times.size());
+
+  if (!GroupDeletions(deck, state, outcome.times, outcome.deletions, error)) {
+    error.file = deck_path;
+    return fail_input(error);
+  }
+  if (!outcome.deletions.groups.empty() && !ColourModeWord(deleted_part_color)) {
+    log.Write("deleted-part colour option: expected 1 (same colour) or 2 (other colour), found " +
+              std::to_string(deleted_part_color));
+    return finish(false);
+  }
+  result.deleted_elements = outcome.deletions.deleted_elements;
+  result.deletion_groups = static_cast<std::int64_t>(outcome.deletions.groups.size());
+  result.part_sets = outcome.deletions.parts_with_groups;
+  if (!WriteModel(log, model_path, deck, nodes, usage, &outcome)) return finish(false);
+  result.model_file = model_path;
+  return finish(true);
+}
+
+}  // namespace quarvis

@@ -1,0 +1,36 @@
+#pragma once
+// Step 0: keyword deck (and optional displacement history) to model file.
+//
+// File names are resolved against the current working directory, where the
+// model file BASE.DAT and the step log "imsi.dbg" are written. Failures go to
+// the step log, one message a line; an input that cannot be read or breaks
+// its layout leaves no model file behind, and an older model file keeps its
+// content.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+
+namespace quarvis {
+
+struct Step0Result {
+  bool ok = false;  // the model file was written
+  std::int64_t parts = 0;
+  std::int64_t nodes = 0;       // deck nodes
+  std::int64_t used_nodes = 0;  // node records written (nodes used by elements)
+  std::int64_t elements = 0;
+  std::int64_t time_steps = 0;
+  std::int64_t deleted_elements = 0;
+  std::int64_t deletion_groups = 0;
+  std::int64_t part_sets = 0;
+  std::string model_file;             // the file written, when ok
+  std::vector<std::string> messages;  // what went to the step log
+};
+
+Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
+                               const std::string& output_base, double deformation_index,
+                               std::int32_t deleted_part_color, const ProgressFn& progress = {});
+
+}  // namespace quarvis

@@ -1,0 +1,52 @@
+#pragma once
+// The finite-element model as Step 0 takes it from the keyword deck.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvis {
+
+// Element type codes, the number of corner nodes as the model file counts them.
+enum ElementCode : std::int32_t { kBeam = 2, kShell = 4, kWedge = 6, kHexahedron = 8 };
+
+// How many node fields an element of this code carries.
+inline int NodeFieldCount(std::int32_t code) { return code == kBeam ? 2 : code == kShell ? 4 : 8; }
+
+struct PartRecord {
+  std::string name;  // first word of the part's heading
+  std::int32_t number = 0;
+};
+
+struct NodeRecord {
+  std::int32_t number = 0;
+  double x = 0, y = 0, z = 0;
+};
+
+struct ElementRecord {
+  std::int32_t code = 0;
+  std::int32_t part = 0;
+  std::array<std::int32_t, 8> nodes{};  // unused slots stay 0
+};
+
+// Sizes found by the counting pass.
+struct DeckCounts {
+  std::int64_t parts = 0;
+  std::int64_t nodes = 0;
+  std::int64_t beams = 0;
+  std::int64_t shells = 0;
+  std::int64_t solids = 0;
+  std::int64_t Elements() const { return beams + shells + solids; }
+};
+
+struct DeckModel {
+  std::vector<PartRecord> parts;        // deck order
+  std::vector<NodeRecord> nodes;        // deck order
+  std::vector<ElementRecord> elements;  // section order, line order within a section
+  std::vector<std::uint32_t> element_lines;  // deck line of each element, for messages
+  std::int32_t largest_node = 0;
+  std::int32_t largest_part = 0;
+};
+
+}  // namespace quarvis

@@ -1,0 +1,52 @@
+#pragma once
+// Reader of nodal displacement histories (".tme"), one state block at a time.
+//
+// A state block is:
+//   a line beginning with "*KEYWORD";
+//   the time line: a 13-character label, then the time value;
+//   two lines of any content;
+//   node lines: a first character that is not "*" and not part of the number
+//     (a blank in practice), then node number, dx, dy, dz; the rest is ignored;
+//   a line beginning with "*", which ends the block.
+// Blank lines between blocks are skipped. Only one state is held at a time:
+// each block updates the deformed positions of the nodes it lists (deck
+// position plus displacement); unlisted nodes keep their previous position.
+// Node numbers that the deck does not define are skipped.
+//
+// Anything else (a value that is not a number, a block cut off by the end of
+// the file, a line where "*KEYWORD" must stand) is an InputError naming the
+// file and line.
+
+#include <string>
+
+#include "common/input_error.h"
+#include "common/line_reader.h"
+#include "common/progress.h"
+#include "deck/node_table.h"
+
+namespace quarvis {
+
+class HistoryReader {
+ public:
+  enum class Status { kState, kEnd, kError };
+
+  // False when the file cannot be opened.
+  bool Open(const std::string& path);
+
+  // Reads the next state block into time and deformed (sized like the node
+  // table, holding the previous state's positions).
+  Status NextState(const NodeTable& nodes, std::vector<Vec3>& deformed, double& time, InputError& error);
+
+  void SetProgress(const ProgressFn& progress) { progress_ = progress; }
+
+ private:
+  Status Fail(InputError& error, const std::string& expected, std::string found);
+
+  LineReader in_;
+  ProgressFn progress_;
+};
+
+// Columns of the time line's label that Step 0 skips before the time value.
+inline constexpr std::size_t kTimeLabelWidth = 13;
+
+}  // namespace quarvis

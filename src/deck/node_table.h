@@ -1,0 +1,38 @@
+#pragma once
+// Deck nodes by node number.
+//
+// Every distinct node number gets a slot; slots run in increasing node
+// number, so walking them writes nodes in number order. When two deck nodes
+// carry one number the later one holds the slot. Numbers are looked up in a
+// table indexed by number when the numbering is dense enough, and by binary
+// search otherwise, so a deck with a few huge node numbers costs no memory
+// in proportion to those numbers.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "deck/deck_model.h"
+
+namespace quarvis {
+
+using Vec3 = std::array<double, 3>;
+
+class NodeTable {
+ public:
+  explicit NodeTable(const std::vector<NodeRecord>& nodes);
+
+  // Slot of a node number, -1 when no deck node carries it.
+  std::int32_t Slot(std::int32_t number) const;
+  std::size_t Size() const { return numbers_.size(); }
+  std::int32_t Number(std::size_t slot) const { return numbers_[slot]; }
+  const Vec3& Position(std::size_t slot) const { return positions_[slot]; }
+  const std::vector<Vec3>& Positions() const { return positions_; }
+
+ private:
+  std::vector<std::int32_t> numbers_;    // per slot, increasing
+  std::vector<Vec3> positions_;          // per slot
+  std::vector<std::int32_t> by_number_;  // dense lookup, empty when sparse
+};
+
+}  // namespace quarvis
