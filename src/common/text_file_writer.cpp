@@ -1,26 +1,22 @@
 #include "common/text_file_writer.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/number_format.h"
 
 namespace quarvis {
 
 namespace {
-constexpr std::size_t kFlushAt = 1 << 20;
-
 std::string ErrnoText(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 }  // namespace
 
 TextFileWriter::TextFileWriter(std::string target_path) : target_(std::move(target_path)) {
-  buffer_.reserve(kFlushAt + 4096);
+  buffer_.reserve(kDrainAt + 4096);
 }
 
 TextFileWriter::~TextFileWriter() { Discard(); }
@@ -45,40 +41,6 @@ bool TextFileWriter::Open() {
   error_ = ErrnoText("cannot create", temp_);
   temp_.clear();
   return false;
-}
-
-void TextFileWriter::Put(std::string_view text) {
-  buffer_.append(text);
-  if (buffer_.size() >= kFlushAt) Drain();
-}
-
-void TextFileWriter::Put(char c) {
-  buffer_.push_back(c);
-  if (buffer_.size() >= kFlushAt) Drain();
-}
-
-void TextFileWriter::PutInt(long long v) {
-  AppendInteger(buffer_, v);
-  if (buffer_.size() >= kFlushAt) Drain();
-}
-
-void TextFileWriter::PutInt(long long v, int width) {
-  char buf[32];
-  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  AppendRightAligned(buffer_, std::string_view(buf, end - buf), width);
-  if (buffer_.size() >= kFlushAt) Drain();
-}
-
-void TextFileWriter::PutReal(double v) {
-  AppendGeneral(buffer_, v);
-  if (buffer_.size() >= kFlushAt) Drain();
-}
-
-void TextFileWriter::PutReal(double v, int width) {
-  char buf[32];
-  char* end = WriteGeneral(buf, v);
-  AppendRightAligned(buffer_, std::string_view(buf, end - buf), width);
-  if (buffer_.size() >= kFlushAt) Drain();
 }
 
 void TextFileWriter::Drain() {

@@ -11,12 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_output.h"
+
 namespace quarvis {
 
-class TextFileWriter {
+class TextFileWriter : public TextOutput {
  public:
   explicit TextFileWriter(std::string target_path);
-  ~TextFileWriter();
+  ~TextFileWriter() override;
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
@@ -24,27 +26,21 @@ class TextFileWriter {
   // writing) and creates the temporary file. False when either fails.
   bool Open();
 
-  void Put(std::string_view text);
-  void Put(char c);
-  void PutInt(long long v);
-  void PutInt(long long v, int width);  // right-aligned
-  void PutReal(double v);               // six significant digits
-  void PutReal(double v, int width);    // right-aligned
-
   // Flushes, closes and renames the temporary file over the target.
   // False, with Error() telling why, when any write failed.
   bool Commit();
   const std::string& Error() const { return error_; }
   const std::string& TargetPath() const { return target_; }
 
+ protected:
+  void Drain() override;
+
  private:
-  void Drain();
   void Discard();
 
   std::string target_;
   std::string temp_;
   int fd_ = -1;
-  std::string buffer_;
   std::string error_;
 };
 

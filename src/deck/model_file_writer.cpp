@@ -16,7 +16,7 @@ const char* ColourModeWord(std::int32_t option) {
   return option == 1 ? "defaultSameColor" : option == 2 ? "blank" : nullptr;
 }
 
-void WriteModelFile(TextFileWriter& out, const DeckModel& deck, const NodeTable& nodes,
+void WriteModelFile(TextOutput& out, const DeckModel& deck, const NodeTable& nodes,
                     const std::vector<std::int64_t>& usage, const HistoryOutcome* history) {
   const std::vector<DeletionGroup> no_groups;
   const std::vector<DeletionGroup>& groups = history ? history->deletions.groups : no_groups;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/text_file_writer.h"
+#include "common/text_output.h"
 #include "deck/deck_model.h"
 #include "deck/element_deletion.h"
 #include "deck/node_table.h"
@@ -31,7 +31,7 @@ std::vector<std::int64_t> CountNodeUsage(const std::vector<ElementRecord>& eleme
 
 // Writes the whole file; history is null for the form without history.
 // The colour option must be 1 or 2 whenever there are deletion groups.
-void WriteModelFile(TextFileWriter& out, const DeckModel& deck, const NodeTable& nodes,
+void WriteModelFile(TextOutput& out, const DeckModel& deck, const NodeTable& nodes,
                     const std::vector<std::int64_t>& usage, const HistoryOutcome* history);
 
 // Mode word of the part-set records for a deleted-part colour option; null
