@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/step0_command.h"
+#include "cli/step1_command.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ const char* const kUsage =
     "and interactive 3D scenes.\n"
     "\n"
     "commands:\n"
+    "  convert DECK [options] both steps: deck (and history) to scene and page\n"
     "  step0 DECK [options]   deck (and history) to the model file BASE.DAT\n"
+    "  step1 BASE [options]   model file (and history) to the scene BASE.wrl and\n"
+    "                         the page BASE.htm\n"
     "\n"
     "  quarvis COMMAND --help shows a command's options.\n"
     "  quarvis --version      shows the version.\n";
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "step0") return quarvis::cli::RunStep0Command(args);
+  if (command == "step1") return quarvis::cli::RunStep1Command(args);
+  if (command == "convert") return quarvis::cli::RunConvertCommand(args);
   std::cerr << "quarvis: unknown command \"" << command << "\"\n" << kUsage;
   return 2;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The step log "imsi.dbg": recreated by every step run, one message a line.
-// The messages are also kept in memory for callers such as the command line.
+// The step log "imsi.dbg": recreated by every step run. Messages go in one a
+// line and are flushed at once (they must survive a crash); bulk text such
+// as Step 1's part dumps goes through Text(), buffered. Messages are also
+// kept in memory for callers such as the command line.
 
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/text_output.h"
 
 namespace quarvis {
 
@@ -15,13 +18,25 @@ class StepLog {
   // Creates (or empties) the log file at path. A log that cannot be created
   // still collects its messages in memory.
   explicit StepLog(const std::string& path);
+  ~StepLog();
+  StepLog(const StepLog&) = delete;
+  StepLog& operator=(const StepLog&) = delete;
 
-  // Writes one line to the log, flushed at once so it survives a crash.
   void Write(const std::string& line);
+  TextOutput& Text() { return out_; }
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
-  std::ofstream out_;
+  class FileText : public TextOutput {
+   public:
+    int fd = -1;
+    void Flush() { Drain(); }
+
+   protected:
+    void Drain() override;
+  };
+
+  FileText out_;
   std::vector<std::string> messages_;
 };
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/vec3.h"
 #include "deck/deck_model.h"
 
 namespace quarvis {
 
-using Vec3 = std::array<double, 3>;
 
 class NodeTable {
  public:

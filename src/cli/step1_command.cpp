@@ -1,0 +1,190 @@
+#include "cli/step1_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/progress_display.h"
+#include "cli/working_folder.h"
+#include "deck/convert_deck_to_model.h"
+#include "scene/convert_model_to_scene.h"
+
+namespace quarvis::cli {
+
+namespace fs = std::filesystem;
+
+const char* const kStep1Usage =
+    "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
+    "                          [--object-size R] [--format vrml] [--plugin-page URL]\n"
+    "\n"
+    "Reads the model file BASE.DAT and writes the scene BASE.wrl and the page\n"
+    "BASE.htm beside it. A dynamic scene (the default when --history is given)\n"
+    "morphs through the history's states, displacements multiplied by S\n"
+    "(default 1.0); R is the model's size in the browser (default 5.0).\n"
+    "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
+    "plug-in download address the page names.\n";
+
+const char* const kConvertUsage =
+    "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
+    "                            [--deleted-part-color 1|2] [--static|--dynamic]\n"
+    "                            [--scale-factor S] [--object-size R] [--format vrml]\n"
+    "                            [--plugin-page URL]\n"
+    "\n"
+    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl and BASE.htm in\n"
+    "the deck's folder and prints the paths of the scene and the page.\n";
+
+namespace {
+
+struct Step1Settings {
+  int conversion = 1;
+  double scale = 1.0;
+  double size = 5.0;
+  Step1Options options;
+};
+
+const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
+                                               "--plugin-page"};
+const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--help"};
+
+bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
+  if (HasFlag(a, "--static") && HasFlag(a, "--dynamic")) {
+    error = "choose one of --static and --dynamic";
+    return false;
+  }
+  s.conversion = HasFlag(a, "--dynamic") || (has_history && !HasFlag(a, "--static")) ? 2 : 1;
+  if (s.conversion == 2 && !has_history) {
+    error = "a dynamic scene needs --history";
+    return false;
+  }
+  if (!RealOption(a, "--scale-factor", s.scale, error) || !RealOption(a, "--object-size", s.size, error))
+    return false;
+  if (!(s.size > 0)) {
+    error = "option --object-size expects a size above 0";
+    return false;
+  }
+  const std::string format = Option(a, "--format").value_or("vrml");
+  if (format != "vrml") {
+    error = "option --format expects vrml, found \"" + format + "\"";
+    return false;
+  }
+  if (const char* env = std::getenv("QUARVIS_PLUGIN_PAGE"); env && *env) s.options.plugin_page = env;
+  if (auto page = Option(a, "--plugin-page")) s.options.plugin_page = *page;
+  s.options.progress = TerminalProgress();
+  return true;
+}
+
+int ReportStep1Failure(const Step1Result& r, const std::string& folder) {
+  std::cerr << "quarvis: step 1 failed (step log " << (fs::path(folder) / "imsi.dbg").string() << "):\n";
+  for (const std::string& m : r.messages) std::cerr << "  " << m << "\n";
+  return 1;
+}
+
+void PrintStep1Summary(const Step1Result& r, const std::string& folder) {
+  std::printf("Step 1: %lld parts, %lld faces, %lld points, %s\n", static_cast<long long>(r.parts),
+              static_cast<long long>(r.faces), static_cast<long long>(r.points),
+              r.frames > 0 ? (std::to_string(r.frames) + " frames").c_str() : "static");
+  std::printf("  scene             %s\n", (fs::path(folder) / r.scene_file).string().c_str());
+  std::printf("  page              %s\n", (fs::path(folder) / r.page_file).string().c_str());
+}
+
+}  // namespace
+
+int RunStep1Command(const std::vector<std::string>& args) {
+  Arguments a;
+  std::string error;
+  if (!ParseArguments(args, kStep1Values, kStep1Flags, a, error)) {
+    std::cerr << "quarvis step1: " << error << "\n" << kStep1Usage;
+    return 2;
+  }
+  if (HasFlag(a, "--help")) {
+    std::cout << kStep1Usage;
+    return 0;
+  }
+  if (a.positional.size() != 1) {
+    std::cerr << "quarvis step1: expected one base name\n" << kStep1Usage;
+    return 2;
+  }
+  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  Step1Settings s;
+  if (!ReadStep1Settings(a, !history.empty(), s, error)) {
+    std::cerr << "quarvis step1: " << error << "\n";
+    return 2;
+  }
+  const DeckLocation base = LocateDeck(a.positional[0]);
+  if (!EnterFolder(base.folder, error)) {
+    std::cerr << "quarvis step1: " << error << "\n";
+    return 1;
+  }
+  Step1Result r = ConvertModelToScene(history, base.name, s.conversion, s.scale, s.size, 1, s.options);
+  EndProgress();
+  if (!r.ok) return ReportStep1Failure(r, base.folder);
+  PrintStep1Summary(r, base.folder);
+  return 0;
+}
+
+int RunConvertCommand(const std::vector<std::string>& args) {
+  Arguments a;
+  std::string error;
+  std::vector<std::string> values = kStep1Values;
+  values.insert(values.end(), {"--output", "--deformation-index", "--deleted-part-color"});
+  if (!ParseArguments(args, values, kStep1Flags, a, error)) {
+    std::cerr << "quarvis convert: " << error << "\n" << kConvertUsage;
+    return 2;
+  }
+  if (HasFlag(a, "--help")) {
+    std::cout << kConvertUsage;
+    return 0;
+  }
+  if (a.positional.size() != 1) {
+    std::cerr << "quarvis convert: expected one deck file\n" << kConvertUsage;
+    return 2;
+  }
+  double index = 3.0;
+  int colour = 1;
+  if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 2;
+  }
+  if (colour != 1 && colour != 2) {
+    std::cerr << "quarvis convert: option --deleted-part-color expects 1 or 2, found " << colour << "\n";
+    return 2;
+  }
+  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  Step1Settings s;
+  if (!ReadStep1Settings(a, !history.empty(), s, error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 2;
+  }
+  const DeckLocation deck = LocateDeck(FileFromInvocation(a.positional[0]));
+  const std::string base = Option(a, "--output").value_or(DefaultBaseName(deck.name));
+  if (base.empty()) {
+    std::cerr << "quarvis convert: the deck's name gives no output base name; give one with --output\n";
+    return 2;
+  }
+  if (!EnterFolder(deck.folder, error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 1;
+  }
+  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress);
+  EndProgress();
+  if (!r0.ok) {
+    std::cerr << "quarvis convert: step 0 failed (step log " << (fs::path(deck.folder) / "imsi.dbg").string()
+              << "):\n";
+    for (const std::string& m : r0.messages) std::cerr << "  " << m << "\n";
+    return 1;
+  }
+  std::printf("Step 0: %lld parts, %lld elements, %lld time steps, %lld deleted elements in %lld deletion groups\n",
+              static_cast<long long>(r0.parts), static_cast<long long>(r0.elements),
+              static_cast<long long>(r0.time_steps), static_cast<long long>(r0.deleted_elements),
+              static_cast<long long>(r0.deletion_groups));
+  std::printf("  model file        %s\n", (fs::path(deck.folder) / r0.model_file).string().c_str());
+  Step1Result r1 = ConvertModelToScene(history, base, s.conversion, s.scale, s.size, 1, s.options);
+  EndProgress();
+  if (!r1.ok) return ReportStep1Failure(r1, deck.folder);
+  PrintStep1Summary(r1, deck.folder);
+  return 0;
+}
+
+}  // namespace quarvis::cli

@@ -1,0 +1,35 @@
+#pragma once
+// Animation frames of a dynamic scene, read from the displacement history.
+//
+// Frame t holds, for every surface node (a node some part draws), its
+// position initial + scale * displacement. When the first state is at a
+// time after 0, frame 0 is the undeformed model at time 0 and the states
+// fill frames 1..NTIM; otherwise the states fill frames 0..NTIM, and when
+// the history holds one state less than that (as Step 0 counts them), the
+// last frame repeats the last state. A node that a state does not list keeps
+// its position of the frame before. A spacing factor f > 1 after frame t
+// passes over f - 1 whole states.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/input_error.h"
+#include "common/vec3.h"
+#include "model/model_tables.h"
+
+namespace quarvis {
+
+struct AnimationFrames {
+  std::vector<double> time;               // NTIM + 1 frame times
+  std::vector<std::vector<Vec3>> points;  // per frame, per surface slot
+};
+
+// surface_records: the node record of each surface slot.
+// Returns false with error set when the history breaks its layout or holds
+// fewer states than the frames need.
+bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
+                         const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
+                         InputError& error);
+
+}  // namespace quarvis

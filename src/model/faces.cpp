@@ -1,0 +1,185 @@
+#include "model/faces.h"
+
+#include <algorithm>
+
+namespace quarvis {
+
+namespace {
+
+bool IsSolid(std::int32_t kNOD) { return kNOD == 6 || kNOD == 8; }
+
+// Corners 6 and 8 of a pentahedron repeat corners 5 and 7.
+bool SkipCorner(std::int32_t kNOD, int corner) { return kNOD == 6 && (corner == 5 || corner == 7); }
+
+// The face of an element on which the shared nodes lie: the last face whose
+// corners match the shared nodes four or more times; -1 when none does.
+int FaceOf(const SceneElement& e, const std::int32_t* shared, int shared_count) {
+  int face = -1;
+  for (int f = 0; f < 6; ++f) {
+    if (f == 5 && e.kNOD == 6) continue;
+    int matches = 0;
+    for (int s = 0; s < shared_count; ++s)
+      for (int c = 0; c < 4; ++c) matches += shared[s] == e.nodes[kFaceCorners[f][c]];
+    if (matches >= 4) face = f;
+  }
+  return face;
+}
+
+int UsedPlaces(std::int32_t kNOD) { return kNOD < 6 ? kNOD : 8; }
+
+}  // namespace
+
+void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks) {
+  const SceneElement& A = elements[a];
+  const SceneElement& B = elements[b];
+  std::int32_t shared[4];
+  int stored = 0, count = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (SkipCorner(A.kNOD, i)) continue;
+    for (int j = 0; j < 8; ++j) {
+      if (SkipCorner(B.kNOD, j)) continue;
+      if (B.nodes[j] == A.nodes[i]) {
+        ++count;
+        if (stored < 4) shared[stored++] = A.nodes[i];
+        break;
+      }
+    }
+  }
+  if (!(count == 4 || (count == 3 && A.kNOD == 6))) return;
+  const int fa = FaceOf(A, shared, stored);
+  const int fb = FaceOf(B, shared, stored);
+  if (fa < 0 || fb < 0) return;
+  if (A.part == B.part) {
+    marks[a][fa] = b + 1;
+    marks[b][fb] = a + 1;
+  } else {
+    marks[a][fa] = -(b + 1);
+    marks[b][fb] = -(a + 1);
+  }
+}
+
+FaceMarks MarkSharedFaces(const ModelTables& model) {
+  const std::vector<SceneElement>& elements = model.elements;
+  const std::int32_t count = static_cast<std::int32_t>(elements.size());
+  FaceMarks marks(elements.size(), std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0});
+  bool any_solid = false;
+  for (std::int32_t e = 0; e < count; ++e) {
+    if (elements[e].kNOD == 6) marks[e][5] = kCollapsedFace;
+    any_solid = any_solid || IsSolid(elements[e].kNOD);
+  }
+  if (!any_solid) return marks;
+
+  // Elements at each node record (compressed rows).
+  const std::size_t records = model.nodeXYZ.size();
+  std::vector<std::int32_t> start(records + 1, 0);
+  std::vector<std::int32_t> node_record(elements.size() * 8, -1);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const int places = UsedPlaces(elements[e].kNOD);
+    for (int i = 0; i < places; ++i) {
+      std::int32_t r = model.NodeRecord(elements[e].nodes[i]);
+      node_record[8 * static_cast<std::size_t>(e) + i] = r;
+      ++start[r + 1];
+    }
+  }
+  for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
+  std::vector<std::int32_t> at(static_cast<std::size_t>(start[records]));
+  {
+    std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+    for (std::int32_t e = 0; e < count; ++e) {
+      const int places = UsedPlaces(elements[e].kNOD);
+      for (int i = 0; i < places; ++i) at[fill[node_record[8 * static_cast<std::size_t>(e) + i]]++] = e;
+    }
+  }
+
+  // Each solid against the elements that share a node with it, in element
+  // order: the same marks, written in the same order, as the walk over all
+  // pairs, since pairs without a shared node write nothing.
+  std::vector<std::int32_t> candidates;
+  for (std::int32_t a = 0; a < count; ++a) {
+    if (!IsSolid(elements[a].kNOD)) continue;
+    candidates.clear();
+    for (int i = 0; i < 8; ++i) {
+      std::int32_t r = node_record[8 * static_cast<std::size_t>(a) + i];
+      candidates.insert(candidates.end(), at.begin() + start[r], at.begin() + start[r + 1]);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (std::int32_t b : candidates)
+      if (b != a) MarkPair(elements, a, b, marks);
+  }
+  return marks;
+}
+
+ElementsByPart GroupElementsByPart(const ModelTables& model) {
+  ElementsByPart g;
+  g.first.assign(model.parts.size() + 1, 0);
+  std::vector<std::int32_t> position(model.elements.size(), -1);
+  for (std::size_t e = 0; e < model.elements.size(); ++e) {
+    position[e] = model.PartPosition(model.elements[e].part);
+    if (position[e] >= 0) ++g.first[position[e] + 1];
+  }
+  for (std::size_t p = 0; p < model.parts.size(); ++p) g.first[p + 1] += g.first[p];
+  g.order.resize(static_cast<std::size_t>(g.first.back()));
+  std::vector<std::int32_t> fill(g.first.begin(), g.first.end() - 1);
+  for (std::size_t e = 0; e < model.elements.size(); ++e)
+    if (position[e] >= 0) g.order[fill[position[e]]++] = static_cast<std::int32_t>(e);
+  return g;
+}
+
+PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, const ElementsByPart& groups,
+                           std::size_t part_position, std::vector<std::int32_t>& stamp, std::int32_t stamp_value) {
+  PartFaces out;
+  auto add = [&](std::int32_t n0, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
+    out.faces.push_back({n0, n1, n2, n3});
+    for (std::int32_t n : {n0, n1, n2, n3}) {
+      std::int32_t r = model.NodeRecord(n);
+      if (stamp[r] == stamp_value) continue;
+      stamp[r] = stamp_value;
+      out.nodes.push_back(n);
+    }
+  };
+  for (std::int32_t k = groups.first[part_position]; k < groups.first[part_position + 1]; ++k) {
+    const std::int32_t e = groups.order[k];
+    const SceneElement& el = model.elements[e];
+    if (IsSolid(el.kNOD)) {
+      out.iTYPE = 1;
+      for (int f = 0; f < 6; ++f) {
+        if (f == 5 && el.kNOD == 6) continue;
+        if (marks[e][f] > 0) continue;
+        const int* c = kFaceCorners[f];
+        add(el.nodes[c[0]], el.nodes[c[1]], el.nodes[c[2]], el.nodes[c[3]]);
+      }
+    } else if (el.kNOD == 4) {
+      out.iTYPE = 2;
+      add(el.nodes[0], el.nodes[1], el.nodes[2], el.nodes[3]);
+    } else if (el.kNOD == 2) {
+      out.iTYPE = 3;
+      add(el.nodes[0], el.nodes[1], el.nodes[1], el.nodes[0]);
+    }
+  }
+  return out;
+}
+
+void CompactNodes(const ModelTables& model, const PartFaces& collected, PartGeometry& part,
+                  std::vector<std::int32_t>& stamp, std::vector<std::int32_t>& position_of, std::int32_t stamp_value) {
+  part.faces.resize(collected.faces.size());
+  part.nodes.clear();
+  part.records.clear();
+  part.nodes.reserve(collected.nodes.size());
+  part.records.reserve(collected.nodes.size());
+  for (std::size_t j = 0; j < collected.faces.size(); ++j) {
+    for (int k = 0; k < 4; ++k) {
+      const std::int32_t v = collected.faces[j][k];
+      const std::int32_t r = model.NodeRecord(v);
+      if (stamp[r] != stamp_value) {
+        stamp[r] = stamp_value;
+        position_of[r] = static_cast<std::int32_t>(part.nodes.size());
+        part.nodes.push_back(v);
+        part.records.push_back(r);
+      }
+      part.faces[j][k] = position_of[r];
+    }
+  }
+}
+
+}  // namespace quarvis

@@ -1,0 +1,40 @@
+#pragma once
+// Step 1: model file (and, for an animated scene, the displacement history)
+// to a VRML scene BASE.wrl and the HTML page BASE.htm.
+//
+// Names are resolved against the current working directory, where the scene,
+// the page and the step log "imsi.dbg" are written. An input that cannot be
+// read or breaks its layout stops the step with one message in the step log;
+// no scene and no page are written then, and earlier ones stay as they were.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+#include "model/html_page.h"
+
+namespace quarvis {
+
+struct Step1Options {
+  std::string plugin_page = kDefaultPluginPage;  // the page's plug-in download address
+  ProgressFn progress;
+};
+
+struct Step1Result {
+  bool ok = false;  // the scene and the page were written
+  std::int64_t parts = 0;
+  std::int64_t faces = 0;
+  std::int64_t points = 0;
+  std::int64_t frames = 0;  // 0 for a static scene
+  std::string scene_file;   // empty when no scene was written
+  std::string page_file;
+  std::vector<std::string> messages;  // the step log's messages (not the dumps)
+};
+
+// conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML.
+Step1Result ConvertModelToScene(const std::string& history_file, const std::string& output_base,
+                                int conversion_option, double scale_factor, double object_size, int browser_option,
+                                const Step1Options& options = {});
+
+}  // namespace quarvis
