@@ -1,0 +1,242 @@
+// quarvis-bench: throughput and peak memory of the quarvis commands on
+// generated vehicle models of several sizes.
+//
+// Each model is generated once into the work folder and reused. Every stage
+// runs as a child process; wait4() gives its peak resident set, a steady
+// clock its wall time. A stage is a name and a command line built from the
+// model's files, so a later command is one more entry in Stages().
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Model {
+  long long elements = 0;  // requested size
+  std::string name;
+  fs::path deck, history;
+};
+
+struct Stage {
+  std::string name;
+  std::function<std::vector<std::string>(const Model&)> command;
+};
+
+std::vector<Stage> Stages() {
+  return {
+      {"step0",
+       [](const Model& m) {
+         return std::vector<std::string>{QUARVIS_CLI_PATH, "step0", m.deck.string(), "--history", m.history.string()};
+       }},
+  };
+}
+
+struct RunResult {
+  bool ok = false;
+  int exit_code = -1;
+  double seconds = 0;
+  double peak_mb = 0;  // resident set, MiB
+  std::string out;
+};
+
+// Runs argv with stdout captured and stderr sent to `error_file`.
+RunResult Run(const std::vector<std::string>& argv, const fs::path& error_file) {
+  RunResult r;
+  int pipe_fd[2];
+  if (pipe(pipe_fd) != 0) {
+    std::perror("quarvis-bench: pipe");
+    return r;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("quarvis-bench: fork");
+    return r;
+  }
+  if (pid == 0) {
+    int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    dup2(pipe_fd[1], STDOUT_FILENO);
+    close(pipe_fd[0]);
+    close(pipe_fd[1]);
+    execv(args[0], args.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
+    _exit(127);
+  }
+  close(pipe_fd[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
+  close(pipe_fd[0]);
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+// The number after `key` on the summary line that starts with it ("  elements  4600").
+std::optional<long long> SummaryValue(std::string_view out, std::string_view key) {
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\n', pos);
+    if (end == std::string_view::npos) end = out.size();
+    std::string_view line = out.substr(pos, end - pos);
+    pos = end + 1;
+    std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos || line.substr(first, key.size()) != key) continue;
+    std::string_view rest = line.substr(first + key.size());
+    std::size_t digits = rest.find_first_not_of(' ');
+    if (digits == std::string_view::npos || digits == 0) continue;  // "elements" must not match "elements2"
+    long long v = 0;
+    auto r = std::from_chars(rest.data() + digits, rest.data() + rest.size(), v);
+    if (r.ec == std::errc()) return v;
+  }
+  return std::nullopt;
+}
+
+std::string Field(const std::optional<long long>& v) { return v ? std::to_string(*v) : "-"; }
+
+bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
+  sizes.clear();
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    long long v = 0;
+    auto r = std::from_chars(item.data(), item.data() + item.size(), v);
+    if (r.ec != std::errc() || r.ptr != item.data() + item.size() || v < 100) return false;
+    sizes.push_back(v);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+  }
+  return !sizes.empty();
+}
+
+const char* const kUsage =
+    "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--states S] [--repeat R] [--regenerate]\n"
+    "\n"
+    "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
+    "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
+    "  --states S     history states of the models (default 20)\n"
+    "  --repeat R     runs of each stage; the fastest is reported (default 1)\n"
+    "  --regenerate   write the models again even when present\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path work = QUARVIS_BENCH_WORK_DIR;
+  std::vector<long long> sizes = {10000, 100000, 1000000};
+  int states = 20, repeat = 1;
+  bool regenerate = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    bool has_value = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--regenerate") {
+      regenerate = true;
+    } else if (a == "--work" && has_value) {
+      work = argv[++i];
+    } else if (a == "--sizes" && has_value) {
+      if (!ParseSizes(argv[++i], sizes)) {
+        std::fprintf(stderr, "quarvis-bench: --sizes expects element counts of at least 100, e.g. 10000,100000\n");
+        return 2;
+      }
+    } else if ((a == "--states" || a == "--repeat") && has_value) {
+      int v = std::atoi(argv[++i]);
+      if (v < 1) {
+        std::fprintf(stderr, "quarvis-bench: %s expects a positive number\n", argv[i - 1]);
+        return 2;
+      }
+      (a == "--states" ? states : repeat) = v;
+    } else {
+      std::fprintf(stderr, "quarvis-bench: unexpected argument %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  work = fs::absolute(work, ec);
+  if (ec) {
+    std::fprintf(stderr, "quarvis-bench: cannot use work folder %s: %s\n", work.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  std::printf("work folder %s, %d states; MB = 10^6 bytes of deck + history, peak = max resident set\n\n",
+              work.c_str(), states);
+  std::printf("%-8s %10s %10s %9s %8s %9s %10s %9s\n", "stage", "requested", "input MB", "wall s", "MB/s",
+              "peak MB", "elements", "deleted");
+  std::fflush(stdout);
+  int failures = 0;
+  for (long long size : sizes) {
+    Model m;
+    m.elements = size;
+    m.name = "vehicle_" + std::to_string(size) + "_s" + std::to_string(states);
+    m.deck = work / (m.name + ".dyn");
+    m.history = work / (m.name + ".tme");
+    if (regenerate || !fs::exists(m.deck) || !fs::exists(m.history)) {
+      RunResult g = Run({QUARVIS_GENERATOR_PATH, "vehicle", work.string(), "--elements", std::to_string(size),
+                         "--states", std::to_string(states), "--name", m.name},
+                        work / (m.name + ".generate.err"));
+      if (!g.ok) {
+        std::fprintf(stderr, "quarvis-bench: generating %s failed (exit %d), see %s\n", m.name.c_str(), g.exit_code,
+                     (work / (m.name + ".generate.err")).c_str());
+        ++failures;
+        continue;
+      }
+      double mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
+      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %10s %9s\n", "generate", size, mb, g.seconds, mb / g.seconds,
+                  g.peak_mb, "-", "-");
+      std::fflush(stdout);
+    }
+    const double input_mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
+    for (const Stage& stage : Stages()) {
+      std::optional<RunResult> best;
+      const fs::path err = work / (m.name + "." + stage.name + ".err");
+      for (int r = 0; r < repeat; ++r) {
+        RunResult run = Run(stage.command(m), err);
+        if (!run.ok) {
+          std::fprintf(stderr, "quarvis-bench: %s on %s failed (exit %d), see %s\n", stage.name.c_str(),
+                       m.name.c_str(), run.exit_code, err.c_str());
+          best.reset();
+          ++failures;
+          break;
+        }
+        if (!best || run.seconds < best->seconds) best = std::move(run);
+      }
+      if (!best) continue;
+      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %10s %9s\n", stage.name.c_str(), size, input_mb,
+                  best->seconds, input_mb / best->seconds, best->peak_mb,
+                  Field(SummaryValue(best->out, "elements")).c_str(),
+                  Field(SummaryValue(best->out, "deleted elements")).c_str());
+      std::fflush(stdout);
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}

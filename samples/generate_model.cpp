@@ -1,0 +1,93 @@
+// quarvis-generate: writes keyword decks with matching displacement histories,
+// the same bytes for the same arguments on every machine.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "models.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: quarvis-generate crash-tube OUTDIR\n"
+    "       quarvis-generate vehicle OUTDIR --elements N [--states S] [--name NAME]\n"
+    "\n"
+    "crash-tube  the bundled sample: OUTDIR/crash_tube.dyn and crash_tube.tme\n"
+    "vehicle     a vehicle-like body of about N elements with an S-state history\n"
+    "            (default 20): OUTDIR/NAME.dyn and NAME.tme (default NAME: vehicle)\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "quarvis-generate: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseCount(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value) {
+  std::int64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// Element and node numbers must stay within 32 bits.
+constexpr std::int64_t kMaxElements = 200'000'000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() < 2) return UsageError("expected a model and an output folder");
+  const std::string_view model = args[0];
+  const std::string folder(args[1]);
+
+  quarvis::samples::VehicleOptions vehicle;
+  bool have_elements = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    std::string_view option = args[i];
+    if (model != "vehicle") return UsageError("crash-tube takes no options, found " + std::string(option));
+    if (i + 1 == args.size()) return UsageError("option " + std::string(option) + " needs a value");
+    std::string_view value = args[++i];
+    std::int64_t n = 0;
+    if (option == "--elements") {
+      if (!ParseCount(value, 100, kMaxElements, n))
+        return UsageError("--elements expects a whole number from 100 to " + std::to_string(kMaxElements));
+      vehicle.elements = n;
+      have_elements = true;
+    } else if (option == "--states") {
+      if (!ParseCount(value, 1, 10000, n)) return UsageError("--states expects a whole number from 1 to 10000");
+      vehicle.states = static_cast<int>(n);
+    } else if (option == "--name") {
+      if (value.empty() || value.find('/') != std::string_view::npos)
+        return UsageError("--name expects a file name without folders");
+      vehicle.name = value;
+    } else {
+      return UsageError("unknown option " + std::string(option));
+    }
+  }
+  if (model != "crash-tube" && model != "vehicle") return UsageError("unknown model " + std::string(model));
+  if (model == "vehicle" && !have_elements) return UsageError("vehicle needs --elements N");
+
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "quarvis-generate: cannot create folder %s: %s\n", folder.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::string error;
+  bool ok = model == "crash-tube" ? quarvis::samples::WriteCrashTube(folder, error)
+                                  : quarvis::samples::WriteVehicle(folder, vehicle, error);
+  if (!ok) {
+    std::fprintf(stderr, "quarvis-generate: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
