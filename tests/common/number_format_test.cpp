@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <cstdint>
 #include <limits>
 
 namespace quarvis {
@@ -28,6 +30,36 @@ TEST(NumberFormat, GeneralNotationAgreesWithPrintfOverManyValues) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%g", v);
     ASSERT_EQ(FormatGeneral(v), expected);
+  }
+}
+
+TEST(NumberFormat, GeneralNotationAgreesWithPrintfOnRandomAndTieValues) {
+  // Values of every magnitude, values with few digits (exact ties after
+  // rounding, such as 2.5e-05 or 100000.5), and values next to powers of ten.
+  std::uint64_t state = 88172645463325252ull;
+  auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  char expected[64];
+  auto check = [&](double v) {
+    std::snprintf(expected, sizeof expected, "%g", v);
+    ASSERT_EQ(FormatGeneral(v), expected) << std::hexfloat << v;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t bits = next();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) check(v);
+    const double scale = std::pow(10.0, static_cast<int>(next() % 44) - 22);
+    check(static_cast<double>(static_cast<std::int64_t>(next() % 20000001) - 10000000) * scale);
+    check(static_cast<double>(next() % 2000001) / 2.0 * scale);
+  }
+  for (int e = -20; e <= 22; ++e) {
+    const double p = std::pow(10.0, e);
+    for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p * 0.9999995, p * 0.99999949999,
+                     p * 0.99999950001, -p})
+      check(v);
   }
 }
 
