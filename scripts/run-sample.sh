@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and converts the bundled sample
-# crash model. Outputs go to sample-output/ (the sample itself stays as it is).
+# crash model into a morphing VRML scene and its page. Outputs go to
+# sample-output/ (the sample itself stays as it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,4 +9,4 @@ scripts/build.sh
 out=sample-output
 mkdir -p "$out"
 cp samples/crash_tube/crash_tube.dyn samples/crash_tube/crash_tube.tme "$out/"
-build/quarvis step0 "$out/crash_tube.dyn" --history "$out/crash_tube.tme"
+build/quarvis convert "$out/crash_tube.dyn" --history "$out/crash_tube.tme"
