@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/palette.h"
+#include "model/set_colour.h"
 #include "vrml/vrml_sections.h"
 #include "vrml/vrml_writer.h"
 
@@ -71,18 +72,11 @@ void WriteVrmlMaterialAppearance(TextOutput& out, const Vec3& colour, std::int32
 void WriteVrmlSetAppearance(TextOutput& out, const PartSet& set, int section, std::int32_t part_index,
                             std::int32_t iTYPE) {
   if (section != 3) return;
-  if (set.mode == "blank") {
-    WriteVrmlMaterialAppearance(out, PaletteColour(part_index), iTYPE);
-  } else if (set.mode == "defaultSameColor") {
-    // Every member takes the first member's colour, so a part and the pieces
-    // split off it look alike.
-    const std::int32_t first = set.members.empty() ? part_index : set.members[0];
-    WriteVrmlMaterialAppearance(out, PaletteColour(first), iTYPE);
-  } else if (set.mode == "givenSameColor") {
-    WriteVrmlMaterialAppearance(out, set.colour, iTYPE);
-  } else {
+  Vec3 colour;
+  if (SetMemberColour(set, part_index, colour))
+    WriteVrmlMaterialAppearance(out, colour, iTYPE);
+  else
     WriteTextureAppearance(out, set.mode);
-  }
 }
 
 }  // namespace quarvis
