@@ -60,13 +60,13 @@ function readArguments() {
     err(USAGE);
     process.exit(2);
   }
-  let expectParts = null;
+  let expectedPartCount = null;
   if (values["expect-parts"] !== undefined) {
     if (!/^\d+$/.test(values["expect-parts"])) {
       err(`check-scene: --expect-parts needs a whole number, got '${values["expect-parts"]}'`);
       process.exit(2);
     }
-    expectParts = Number(values["expect-parts"]);
+    expectedPartCount = Number(values["expect-parts"]);
   }
   const timeout = Number(values.timeout);
   if (!(timeout > 0)) {
@@ -75,7 +75,7 @@ function readArguments() {
   }
   return {
     files: positionals,
-    expectParts,
+    expectedPartCount,
     scriptChecks: values["script-checks"],
     timeoutMs: timeout * 1000,
     verbose: values.verbose,
@@ -478,8 +478,8 @@ class FileCheck {
       if (count !== null) {
         if (count !== listed.length)
           this.problem(`InputData numberOfParts is ${count} but partName lists ${listed.length} names`);
-        if (this.options.expectParts !== null && count !== this.options.expectParts)
-          this.problem(`InputData numberOfParts is ${count}, expected ${this.options.expectParts}`);
+        if (this.options.expectedPartCount !== null && count !== this.options.expectedPartCount)
+          this.problem(`InputData numberOfParts is ${count}, expected ${this.options.expectedPartCount}`);
       }
     }
     const seen = new Set();
