@@ -34,16 +34,27 @@ struct Model {
   fs::path deck, history;
 };
 
+// A command to measure: its input files (for the throughput figure) and its
+// command line, both from the model's files. Stages run in this order, so a
+// stage may read what an earlier one wrote.
 struct Stage {
   std::string name;
+  std::function<std::vector<fs::path>(const Model&)> inputs;
   std::function<std::vector<std::string>(const Model&)> command;
 };
 
+fs::path ModelFile(const Model& m) { return m.deck.parent_path() / (m.name + ".DAT"); }
+
 std::vector<Stage> Stages() {
   return {
-      {"step0",
+      {"step0", [](const Model& m) { return std::vector<fs::path>{m.deck, m.history}; },
        [](const Model& m) {
          return std::vector<std::string>{QUARVIS_CLI_PATH, "step0", m.deck.string(), "--history", m.history.string()};
+       }},
+      {"step1", [](const Model& m) { return std::vector<fs::path>{ModelFile(m), m.history}; },
+       [](const Model& m) {
+         return std::vector<std::string>{QUARVIS_CLI_PATH, "step1", (m.deck.parent_path() / m.name).string(),
+                                         "--history", m.history.string()};
        }},
   };
 }
@@ -138,10 +149,12 @@ bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
 }
 
 const char* const kUsage =
-    "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--states S] [--repeat R] [--regenerate]\n"
+    "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--stages NAME,...] [--states S] [--repeat R]\n"
+    "                     [--regenerate]\n"
     "\n"
     "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
     "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
+    "  --stages LIST  stages to run, in their fixed order (default all: step0,step1)\n"
     "  --states S     history states of the models (default 20)\n"
     "  --repeat R     runs of each stage; the fastest is reported (default 1)\n"
     "  --regenerate   write the models again even when present\n";
@@ -153,6 +166,7 @@ int main(int argc, char** argv) {
   std::vector<long long> sizes = {10000, 100000, 1000000};
   int states = 20, repeat = 1;
   bool regenerate = false;
+  std::vector<std::string> selected;  // stage names; empty: all
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     bool has_value = i + 1 < argc;
@@ -167,6 +181,13 @@ int main(int argc, char** argv) {
       if (!ParseSizes(argv[++i], sizes)) {
         std::fprintf(stderr, "quarvis-bench: --sizes expects element counts of at least 100, e.g. 10000,100000\n");
         return 2;
+      }
+    } else if (a == "--stages" && has_value) {
+      std::string_view list = argv[++i];
+      while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        selected.emplace_back(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
       }
     } else if ((a == "--states" || a == "--repeat") && has_value) {
       int v = std::atoi(argv[++i]);
@@ -188,9 +209,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("work folder %s, %d states; MB = 10^6 bytes of deck + history, peak = max resident set\n\n",
-              work.c_str(), states);
-  std::printf("%-8s %10s %10s %9s %8s %9s %10s %9s\n", "stage", "requested", "input MB", "wall s", "MB/s",
+  std::printf(
+      "work folder %s, %d states\n"
+      "input MB: 10^6 bytes of the stage's input (step0: deck + history, step1: model file + history)\n"
+      "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n\n",
+      work.c_str(), states);
+  std::printf("%-8s %10s %10s %9s %8s %9s %10s %9s\n", "stage", "model", "input MB", "wall s", "MB/s",
               "peak MB", "elements", "deleted");
   std::fflush(stdout);
   int failures = 0;
@@ -215,8 +239,25 @@ int main(int argc, char** argv) {
                   g.peak_mb, "-", "-");
       std::fflush(stdout);
     }
-    const double input_mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
     for (const Stage& stage : Stages()) {
+      if (!selected.empty() && std::find(selected.begin(), selected.end(), stage.name) == selected.end()) continue;
+      std::uintmax_t input_bytes = 0;
+      bool inputs_present = true;
+      for (const fs::path& p : stage.inputs(m)) {
+        std::uintmax_t size = fs::file_size(p, ec);
+        if (ec) {
+          std::fprintf(stderr, "quarvis-bench: %s on %s skipped: %s is missing\n", stage.name.c_str(), m.name.c_str(),
+                       p.c_str());
+          inputs_present = false;
+          break;
+        }
+        input_bytes += size;
+      }
+      if (!inputs_present) {
+        ++failures;
+        continue;
+      }
+      const double input_mb = static_cast<double>(input_bytes) / 1e6;
       std::optional<RunResult> best;
       const fs::path err = work / (m.name + "." + stage.name + ".err");
       for (int r = 0; r < repeat; ++r) {
