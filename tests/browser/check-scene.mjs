@@ -508,11 +508,12 @@ class FileCheck {
       }
       part.del = namedNode(scene, `${n}_DELETE`);
       if (part.del) {
+        // A static VRML scene carries the deletion scripts too, with nothing
+        // routed to or from them.
         if (source.encoding !== "VRML") this.problem(`DEF ${n}_DELETE in an X3D scene, which has no deletion scripts`);
-        else if (!source.dynamic) this.problem(`DEF ${n}_DELETE in a scene without interpolators`);
         else this.requireNode(`${n}_DELETE`, "Script");
       }
-      expectedRoutes.push(...partRoutes(n, source.dynamic, Boolean(part.del)));
+      expectedRoutes.push(...partRoutes(n, source.dynamic, Boolean(part.del) && source.dynamic));
       parts.push(part);
     }
 
@@ -656,7 +657,7 @@ class FileCheck {
   // clock's route to these scripts is checked with the structure, and going
   // through the clock here would move every part's geometry each frame.
   async checkDeletes(parts) {
-    const deleting = parts.filter((part) => part.del);
+    const deleting = this.source.dynamic ? parts.filter((part) => part.del) : [];
     if (!deleting.length) return;
     const step = 1e-3;
     const cases = [
