@@ -42,21 +42,31 @@ struct Stage {
   std::string name;
   std::function<std::vector<fs::path>(const Model&)> inputs;
   std::function<std::vector<std::string>(const Model&)> command;
+  std::function<std::vector<fs::path>(const Model&)> outputs;  // for the output throughput
 };
 
 fs::path ModelFile(const Model& m) { return m.deck.parent_path() / (m.name + ".DAT"); }
+fs::path SceneFile(const Model& m) { return m.deck.parent_path() / (m.name + ".wrl"); }
 
 std::vector<Stage> Stages() {
   return {
       {"step0", [](const Model& m) { return std::vector<fs::path>{m.deck, m.history}; },
        [](const Model& m) {
          return std::vector<std::string>{QUARVIS_CLI_PATH, "step0", m.deck.string(), "--history", m.history.string()};
-       }},
+       },
+       [](const Model& m) { return std::vector<fs::path>{ModelFile(m)}; }},
+      {"step1-st", [](const Model& m) { return std::vector<fs::path>{ModelFile(m)}; },
+       [](const Model& m) {
+         return std::vector<std::string>{QUARVIS_CLI_PATH, "step1", (m.deck.parent_path() / m.name).string(),
+                                         "--static"};
+       },
+       [](const Model& m) { return std::vector<fs::path>{SceneFile(m)}; }},
       {"step1", [](const Model& m) { return std::vector<fs::path>{ModelFile(m), m.history}; },
        [](const Model& m) {
          return std::vector<std::string>{QUARVIS_CLI_PATH, "step1", (m.deck.parent_path() / m.name).string(),
                                          "--history", m.history.string()};
-       }},
+       },
+       [](const Model& m) { return std::vector<fs::path>{SceneFile(m)}; }},
   };
 }
 
@@ -155,7 +165,7 @@ const char* const kUsage =
     "\n"
     "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
     "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
-    "  --stages LIST  stages to run, in their fixed order (default all: step0,step1)\n"
+    "  --stages LIST  stages to run, in their fixed order (default all: step0,step1-st,step1)\n"
     "  --states S     history states of the models (default 20)\n"
     "  --repeat R     runs of each stage; the fastest is reported (default 1)\n"
     "  --regenerate   write the models again even when present\n";
@@ -213,10 +223,11 @@ int main(int argc, char** argv) {
   std::printf(
       "work folder %s, %d states\n"
       "input MB: 10^6 bytes of the stage's input (step0: deck + history, step1: model file + history)\n"
+      "out MB: 10^6 bytes written (model file or scene); step1-st is the static scene, step1 the dynamic one\n"
       "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n\n",
       work.c_str(), states);
-  std::printf("%-8s %10s %10s %9s %8s %9s %10s %9s\n", "stage", "model", "input MB", "wall s", "MB/s",
-              "peak MB", "elements", "deleted");
+  std::printf("%-8s %10s %10s %9s %8s %9s %9s %9s %10s %9s\n", "stage", "model", "input MB", "wall s", "MB/s",
+              "out MB", "out MB/s", "peak MB", "elements", "deleted");
   std::fflush(stdout);
   int failures = 0;
   for (long long size : sizes) {
@@ -236,8 +247,8 @@ int main(int argc, char** argv) {
         continue;
       }
       double mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
-      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %10s %9s\n", "generate", size, mb, g.seconds, mb / g.seconds,
-                  g.peak_mb, "-", "-");
+      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9s %9s %9.1f %10s %9s\n", "generate", size, mb, g.seconds,
+                  mb / g.seconds, "-", "-", g.peak_mb, "-", "-");
       std::fflush(stdout);
     }
     for (const Stage& stage : Stages()) {
@@ -273,8 +284,11 @@ int main(int argc, char** argv) {
         if (!best || run.seconds < best->seconds) best = std::move(run);
       }
       if (!best) continue;
-      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %10s %9s\n", stage.name.c_str(), size, input_mb,
-                  best->seconds, input_mb / best->seconds, best->peak_mb,
+      std::uintmax_t output_bytes = 0;
+      for (const fs::path& p : stage.outputs(m)) output_bytes += fs::file_size(p, ec);
+      const double output_mb = static_cast<double>(output_bytes) / 1e6;
+      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %9.1f %9.1f %10s %9s\n", stage.name.c_str(), size, input_mb,
+                  best->seconds, input_mb / best->seconds, output_mb, output_mb / best->seconds, best->peak_mb,
                   Field(SummaryValue(best->out, "elements")).c_str(),
                   Field(SummaryValue(best->out, "deleted elements")).c_str());
       std::fflush(stdout);
