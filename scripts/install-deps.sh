@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   libxml2-utils
+  qt6-base-dev qt6-webengine-dev libgl-dev
+  xvfb xauth
 )
 # Node.js runs the browser checks of the scenes; machines that bring their
 # own Node.js keep it.
