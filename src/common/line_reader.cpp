@@ -1,12 +1,13 @@
 #include "common/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
 namespace quarvis {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kChunk = 1 << 18;
 }
 
 LineReader::~LineReader() { Close(); }
@@ -20,7 +21,13 @@ bool LineReader::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return false;
   file_size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  buffer_.resize(kChunk);
+  // Small files get a small buffer; large ones are read in chunks.
+  std::size_t want = kChunk;
+  if (S_ISREG(st.st_mode) && file_size_ + 1 < kChunk) want = std::max<std::size_t>(4096, file_size_ + 1);
+  if (capacity_ != want) {
+    buffer_.reset(new char[want]);
+    capacity_ = want;
+  }
   begin_ = end_ = 0;
   eof_ = failed_ = false;
   line_number_ = 0;
@@ -38,12 +45,18 @@ void LineReader::Close() {
 bool LineReader::Refill() {
   if (eof_ || !file_) return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  if (end_ == capacity_) {
+    // One line fills the buffer: make room for a longer one.
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+  std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
   if (got == 0) {
     eof_ = true;
     if (std::ferror(file_)) failed_ = true;
@@ -56,7 +69,7 @@ bool LineReader::Refill() {
 bool LineReader::Next(std::string_view& line) {
   std::size_t scanned = begin_;
   for (;;) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* nl = scanned < end_ ? std::memchr(base + scanned, '\n', end_ - scanned) : nullptr;
     if (nl) {
       std::size_t pos = static_cast<const char*>(nl) - base;
@@ -74,7 +87,7 @@ bool LineReader::Next(std::string_view& line) {
       // Last line without a line end.
       std::size_t len = end_ - begin_;
       if (buffer_[end_ - 1] == '\r') --len;
-      line = std::string_view(buffer_.data() + begin_, len);
+      line = std::string_view(buffer_.get() + begin_, len);
       consumed_ += end_ - begin_;
       begin_ = end_;
       ++line_number_;

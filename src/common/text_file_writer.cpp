@@ -15,9 +15,7 @@ std::string ErrnoText(const char* what, const std::string& path) {
 }
 }  // namespace
 
-TextFileWriter::TextFileWriter(std::string target_path) : target_(std::move(target_path)) {
-  buffer_.reserve(kDrainAt + 4096);
-}
+TextFileWriter::TextFileWriter(std::string target_path) : target_(std::move(target_path)) {}
 
 TextFileWriter::~TextFileWriter() { Discard(); }
 
