@@ -15,10 +15,11 @@ targets=(fuzz_deck fuzz_deck_history fuzz_step1)
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 mkdir -p fuzz/crashes
 for t in "${targets[@]}"; do
-  corpus=build-fuzz/corpus/$t
+  # Absolute paths: the targets work in a scratch folder of their own.
+  corpus=$PWD/build-fuzz/corpus/$t
   mkdir -p "$corpus"
   cp -n fuzz/seeds/$t/* "$corpus/" 2>/dev/null || true
   echo "== $t for ${seconds}s"
   build-fuzz/fuzz/$t "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-    -artifact_prefix=fuzz/crashes/$t- -print_final_stats=1 2>&1 | tail -20
+    -artifact_prefix=$PWD/fuzz/crashes/$t- -print_final_stats=1 2>&1 | tail -20
 done
