@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
-    "                          [--object-size R] [--format vrml] [--plugin-page URL]\n"
+    "                          [--object-size R] [--format vrml|x3d] [--plugin-page URL]\n"
     "\n"
-    "Reads the model file BASE.DAT and writes the scene BASE.wrl and the page\n"
-    "BASE.htm beside it. A dynamic scene (the default when --history is given)\n"
+    "Reads the model file BASE.DAT and writes the scene BASE.wrl (or BASE.x3d with\n"
+    "--format x3d) and the page BASE.htm beside it. A dynamic scene (the default when --history is given)\n"
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
@@ -29,16 +29,17 @@ const char* const kStep1Usage =
 const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                            [--deleted-part-color 1|2] [--static|--dynamic]\n"
-    "                            [--scale-factor S] [--object-size R] [--format vrml]\n"
+    "                            [--scale-factor S] [--object-size R] [--format vrml|x3d]\n"
     "                            [--plugin-page URL]\n"
     "\n"
-    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl and BASE.htm in\n"
+    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d) and BASE.htm in\n"
     "the deck's folder and prints the paths of the scene and the page.\n";
 
 namespace {
 
 struct Step1Settings {
   int conversion = 1;
+  int browser = 1;  // 1 VRML, 2 X3D
   double scale = 1.0;
   double size = 5.0;
   Step1Options options;
@@ -65,10 +66,11 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
     return false;
   }
   const std::string format = Option(a, "--format").value_or("vrml");
-  if (format != "vrml") {
-    error = "option --format expects vrml, found \"" + format + "\"";
+  if (format != "vrml" && format != "x3d") {
+    error = "option --format expects vrml or x3d, found \"" + format + "\"";
     return false;
   }
+  s.browser = format == "vrml" ? 1 : 2;
   if (const char* env = std::getenv("QUARVIS_PLUGIN_PAGE"); env && *env) s.options.plugin_page = env;
   if (auto page = Option(a, "--plugin-page")) s.options.plugin_page = *page;
   s.options.progress = TerminalProgress();
@@ -117,7 +119,7 @@ int RunStep1Command(const std::vector<std::string>& args) {
     std::cerr << "quarvis step1: " << error << "\n";
     return 1;
   }
-  Step1Result r = ConvertModelToScene(history, base.name, s.conversion, s.scale, s.size, 1, s.options);
+  Step1Result r = ConvertModelToScene(history, base.name, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();
   if (!r.ok) return ReportStep1Failure(r, base.folder);
   PrintStep1Summary(r, base.folder);
@@ -180,7 +182,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
               static_cast<long long>(r0.time_steps), static_cast<long long>(r0.deleted_elements),
               static_cast<long long>(r0.deletion_groups));
   std::printf("  model file        %s\n", (fs::path(deck.folder) / r0.model_file).string().c_str());
-  Step1Result r1 = ConvertModelToScene(history, base, s.conversion, s.scale, s.size, 1, s.options);
+  Step1Result r1 = ConvertModelToScene(history, base, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();
   if (!r1.ok) return ReportStep1Failure(r1, deck.folder);
   PrintStep1Summary(r1, deck.folder);

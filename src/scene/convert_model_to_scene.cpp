@@ -12,6 +12,9 @@
 #include "model/part_geometry.h"
 #include "model/step_log_entries.h"
 #include "vrml/vrml_writer.h"
+#include "x3d/x3d_writer.h"
+
+#include <functional>
 
 namespace quarvis {
 
@@ -57,16 +60,33 @@ std::vector<std::int32_t> AssignFrameSlots(std::vector<PartGeometry>& parts, std
   return surface_records;
 }
 
+// One family of scene writers: VRML or X3D. The part and set writers of both
+// take the same arguments.
+struct SceneWriters {
+  std::function<void(TextOutput&, const SceneArguments&, int)> scene;
+  void (*part)(TextOutput&, const PartGeometry&, int, PointTable, const std::vector<double>&, double);
+  void (*set_appearance)(TextOutput&, const PartSet&, int, std::int32_t, std::int32_t);
+};
+
+SceneWriters VrmlWriters() { return {WriteVrmlScene, WriteVrmlPart, WriteVrmlSetAppearance}; }
+
+SceneWriters X3dWriters(const std::string& scene_file_name) {
+  return {[scene_file_name](TextOutput& out, const SceneArguments& scene, int section) {
+            WriteX3dScene(out, scene, section, scene_file_name);
+          },
+          WriteX3dPart, WriteX3dSetAppearance};
+}
+
 class SceneSequence {
  public:
-  SceneSequence(TextOutput& out, const ModelTables& model, std::vector<PartGeometry>& parts, double k,
-                const AnimationFrames* frames)
-      : out_(out), model_(model), parts_(parts), k_(k), frames_(frames) {}
+  SceneSequence(TextOutput& out, const SceneWriters& writers, const ModelTables& model,
+                std::vector<PartGeometry>& parts, double k, const AnimationFrames* frames)
+      : out_(out), w_(writers), model_(model), parts_(parts), k_(k), frames_(frames) {}
 
   // Part sets first (members with their set's appearance), then every part
   // that no set has written, then the scene tail.
   void Write(const SceneArguments& scene, StepLog& log) {
-    WriteVrmlScene(out_, scene, 1);
+    w_.scene(out_, scene, 1);
     for (const PartSet& set : model_.part_sets) {
       for (std::int32_t member : set.members) {
         const std::int32_t p = model_.PartPosition(member);
@@ -82,7 +102,7 @@ class SceneSequence {
     }
     for (PartGeometry& part : parts_)
       if (part.in_set == 0) WritePart(part, nullptr);
-    WriteVrmlScene(out_, scene, 2);
+    w_.scene(out_, scene, 2);
   }
 
  private:
@@ -90,22 +110,23 @@ class SceneSequence {
     static const std::vector<double> kNoFrames;
     const std::vector<double>& times = frames_ ? frames_->time : kNoFrames;
     const PointTable initial{model_.nodeXYZ.data(), part.records.data()};
-    WriteVrmlPart(out_, part, 1, initial, times, k_);
+    w_.part(out_, part, 1, initial, times, k_);
     if (set)
-      WriteVrmlSetAppearance(out_, *set, 3, part.kPAT, part.iTYPE);
+      w_.set_appearance(out_, *set, 3, part.kPAT, part.iTYPE);
     else
-      WriteVrmlPart(out_, part, 2, initial, times, k_);
-    WriteVrmlPart(out_, part, 3, initial, times, k_);
+      w_.part(out_, part, 2, initial, times, k_);
+    w_.part(out_, part, 3, initial, times, k_);
     if (frames_) {
-      WriteVrmlPart(out_, part, 4, initial, times, k_);
+      w_.part(out_, part, 4, initial, times, k_);
       for (const std::vector<Vec3>& frame : frames_->points)
-        WriteVrmlPart(out_, part, 5, PointTable{frame.data(), part.frame_slots.data()}, times, k_);
-      WriteVrmlPart(out_, part, 6, initial, times, k_);
+        w_.part(out_, part, 5, PointTable{frame.data(), part.frame_slots.data()}, times, k_);
+      w_.part(out_, part, 6, initial, times, k_);
     }
-    WriteVrmlPart(out_, part, 7, initial, times, k_);
+    w_.part(out_, part, 7, initial, times, k_);
   }
 
   TextOutput& out_;
+  const SceneWriters& w_;
   const ModelTables& model_;
   std::vector<PartGeometry>& parts_;
   double k_;
@@ -151,10 +172,12 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   if (!known_conversion)
     log.Write("conversion option: expected 1 (static) or 2 (dynamic), found " + std::to_string(conversion_option) +
               "; no scene written");
-  if (browser_option != 1)
-    log.Write("browser option: expected 1 (VRML), found " + std::to_string(browser_option) + "; no scene written");
+  const bool known_browser = browser_option == 1 || browser_option == 2;
+  if (!known_browser)
+    log.Write("browser option: expected 1 (VRML) or 2 (X3D), found " + std::to_string(browser_option) +
+              "; no scene written");
 
-  if (known_conversion && browser_option == 1) {
+  if (known_conversion && known_browser) {
     AnimationFrames frames;
     SceneArguments scene;
     scene.parts = &model.parts;
@@ -184,13 +207,14 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       scene.cycle_time = scene.end_time = 10.0;
     }
 
-    const std::string scene_path = output_base + ".wrl";
+    const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
+    const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
     TextFileWriter out(scene_path);
     if (!out.Open()) {
       log.Write("outVRF file open fail !! " + out.Error());
       return finish(false);
     }
-    SceneSequence(out, model, parts, k, conversion_option == 2 ? &frames : nullptr).Write(scene, log);
+    SceneSequence(out, writers, model, parts, k, conversion_option == 2 ? &frames : nullptr).Write(scene, log);
     if (!out.Commit()) {
       log.Write("outVRF file write fail !! " + out.Error());
       return finish(false);

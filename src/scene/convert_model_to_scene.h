@@ -1,6 +1,7 @@
 #pragma once
 // Step 1: model file (and, for an animated scene, the displacement history)
-// to a VRML scene BASE.wrl and the HTML page BASE.htm.
+// to a scene, VRML (BASE.wrl) or X3D (BASE.x3d), and the HTML page BASE.htm
+// (which names BASE.wrl in either case).
 //
 // Names are resolved against the current working directory, where the scene,
 // the page and the step log "imsi.dbg" are written. An input that cannot be
@@ -32,7 +33,7 @@ struct Step1Result {
   std::vector<std::string> messages;  // the step log's messages (not the dumps)
 };
 
-// conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML.
+// conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D.
 Step1Result ConvertModelToScene(const std::string& history_file, const std::string& output_base,
                                 int conversion_option, double scale_factor, double object_size, int browser_option,
                                 const Step1Options& options = {});

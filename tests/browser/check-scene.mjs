@@ -297,9 +297,10 @@ const GLOBAL_NODES = [
   ["TouchControl", "Script"],
   ["InputData", "Script"],
 ];
+// In VRML the pointer-sensitive group is a Collision N_Detect; in X3D it is a
+// Transform named N itself.
 const PART_NODES = [
   ["_BodySwitch", "Switch"],
-  ["_Detect", "Collision"],
   ["_BodyTouch", "TouchSensor"],
   ["_Coordinate", "Coordinate"],
   ["_TextVisible", "Script"],
@@ -500,6 +501,8 @@ class FileCheck {
     for (const n of seen) {
       const part = { name: n };
       for (const [suffix, type] of PART_NODES) part[suffix] = this.requireNode(n + suffix, type);
+      if (source.encoding === "VRML") this.requireNode(`${n}_Detect`, "Collision");
+      else this.requireNode(n, "Transform");
       if (source.dynamic) {
         part.morph = this.requireNode(`${n}_Morph`, "CoordinateInterpolator", " (the scene is dynamic)");
         if (part.morph && part._Coordinate) this.checkMorphSize(part);
