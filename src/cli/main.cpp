@@ -1,5 +1,6 @@
 // quarvis: the command line of the converter, for batch work.
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write must fail with an error the steps report,
+  // not end the process half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << kUsage;

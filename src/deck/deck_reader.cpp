@@ -82,6 +82,11 @@ bool DeckScanner::Run(const std::string& path, const DeckCounts* capacity, DeckC
     error_ = {path, 0, "a readable deck", "a file that cannot be opened"};
     return false;
   }
+  // An empty file is a copy gone wrong, not a model without sections.
+  if (in_.FileSize() == 0) {
+    error_ = {path, 0, "a keyword deck", "an empty file"};
+    return false;
+  }
   std::array<long, kSectionCount> banner_line{};
   Next();
   while (have_line_) {

@@ -15,6 +15,8 @@ HistoryReader::Status HistoryReader::Fail(InputError& error, const std::string& 
 HistoryReader::Status HistoryReader::NextState(const NodeTable& nodes, std::vector<Vec3>& deformed, double& time,
                                                InputError& error) {
   std::string_view line;
+  if (in_.LineNumber() == 0 && in_.FileSize() == 0)
+    return Fail(error, "a displacement history", "an empty file");
   do {
     if (!in_.Next(line)) {
       if (in_.Failed()) return Fail(error, "a readable history", "a read error");

@@ -165,7 +165,7 @@ TEST_F(ConvertDeckToModelTest, HistoryEdgeCases) {
   EXPECT_NE(model.find("\n 2 8 1 7\n"), std::string::npos) << model;
 
   // A history without states: the form with history and NTIM 0.
-  WriteFile("empty.tme", "");
+  WriteFile("empty.tme", "\n\n");
   ASSERT_TRUE(ConvertDeckToModel("door.dyn", "empty.tme", "door", 3.0, 1).ok);
   EXPECT_NE(ReadFile("door.DAT").find("\n 10 10 4 5 3 0 0\n"), std::string::npos);
 }
