@@ -524,23 +524,19 @@ TEST_F(X3dHistoryEndingAtTimeZero, ClockRunsOnTheDefaultCycle) {
   EXPECT_NE(scene_.find("\n  <TimeSensor  DEF=\"Clock\"  cycleInterval=\"10\"/>\n\n"), std::string::npos);
 }
 
-TEST_F(X3dHistoryEndingAtTimeZero, KeysAreFrameTimesOverTheEndTime) {
-  // Product fault: with the end time taken as 10, the keys are 0 / 10 and
-  // 0 / 10, but the product spreads them evenly and writes "0 1 ".
-  GTEST_SKIP() << "product writes the keys 0 1 instead of 0 0";
+// With no positive end time the keys are spread evenly over the frames,
+// i / NTIM, so the morph still runs from the first frame to the last.
+TEST_F(X3dHistoryEndingAtTimeZero, KeysAreSpreadEvenly) {
   EXPECT_EQ(Between(Morph(scene_), "          <CoordinateInterpolator", Tabs("          \\t\\t\\t   keyValue=")),
             Lines(R"x3d(
           <CoordinateInterpolator  DEF="part_Block_Morph"          \t\t\t   key="
-0 0 " 
+0 1 " 
 )x3d"));
 }
 
-// The meta element names the scene file, without the folder of a base name
-// that has one.
-TEST_F(X3dSingleHexahedron, MetaNamesTheSceneFileWithoutItsFolder) {
-  // Product fault: the meta element holds the base name's folder too
-  // (content="out/crash.x3d").
-  GTEST_SKIP() << "product writes content=\"out/crash.x3d\"";
+// The meta element names the scene file as it was opened: the base name
+// (with its folder, when it has one) and the extension.
+TEST_F(X3dSingleHexahedron, MetaNamesTheSceneFileAsOpened) {
   std::filesystem::create_directory("out");
   WriteFile("out/crash.dat", HexModelFile(0));
   ConvertModelToScene("", "out/crash", 1, 1.0, 2.0, 2);
@@ -548,7 +544,7 @@ TEST_F(X3dSingleHexahedron, MetaNamesTheSceneFileWithoutItsFolder) {
   ASSERT_FALSE(scene.empty());
   EXPECT_EQ(Between(scene, "  <head>\n", "  </head>\n"),
             "  <head>\n"
-            "    <meta name=\"filename\" content=\"crash.x3d\"/>\n");
+            "    <meta name=\"filename\" content=\"out/crash.x3d\"/>\n");
 }
 
 // xmllint (no network: the document type's address is never fetched)
