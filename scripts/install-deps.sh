@@ -9,6 +9,7 @@ packages=(
   libxml2-utils
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth
+  chromium
 )
 # Node.js runs the browser checks of the scenes; machines that bring their
 # own Node.js keep it.

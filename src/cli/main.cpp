@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/publish_command.h"
 #include "cli/step0_command.h"
 #include "cli/step1_command.h"
 
@@ -21,6 +22,8 @@ const char* const kUsage =
     "  step0 DECK [options]   deck (and history) to the model file BASE.DAT\n"
     "  step1 BASE [options]   model file (and history) to the scene BASE.wrl and\n"
     "                         the page BASE.htm\n"
+    "  publish BASE [options] a folder that shows the scene BASE.wrl (or .x3d)\n"
+    "                         on the web, with the viewer and its control panel\n"
     "\n"
     "  quarvis COMMAND --help shows a command's options.\n"
     "  quarvis --version      shows the version.\n";
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   if (command == "step0") return quarvis::cli::RunStep0Command(args);
   if (command == "step1") return quarvis::cli::RunStep1Command(args);
   if (command == "convert") return quarvis::cli::RunConvertCommand(args);
+  if (command == "publish") return quarvis::cli::RunPublishCommand(args);
   std::cerr << "quarvis: unknown command \"" << command << "\"\n" << kUsage;
   return 2;
 }

@@ -1,0 +1,366 @@
+#include "cli/publish_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "cli/arguments.h"
+#include "cli/working_folder.h"
+#include "common/file_lookup.h"
+
+#ifndef QUARVIS_WEB_SOURCE_DIR
+#define QUARVIS_WEB_SOURCE_DIR ""
+#endif
+#ifndef QUARVIS_XITE_SOURCE_DIR
+#define QUARVIS_XITE_SOURCE_DIR ""
+#endif
+
+namespace quarvis::cli {
+
+namespace fs = std::filesystem;
+
+const char* const kPublishUsage =
+    "usage: quarvis publish BASE [--output DIR]\n"
+    "\n"
+    "Writes a folder for the web that shows the scene BASE.wrl (or BASE.x3d; both\n"
+    "when both exist) in any current browser: index.html with the scene and a\n"
+    "control panel (parts, the part under the pointer, animation, views), the\n"
+    "scene file and the viewer with the X_ITE browser. Serve the folder with any\n"
+    "static web server; nothing is loaded from elsewhere.\n"
+    "DIR (relative to the current folder) defaults to BASE_web beside BASE. An\n"
+    "earlier published folder there is replaced only once the new one is\n"
+    "complete; a folder that is not a published one is never replaced.\n"
+    "The viewer's files come from the environment variables QUARVIS_WEB_DIR\n"
+    "(quarvis-viewer.js and .css) and QUARVIS_XITE_DIR (X_ITE's dist folder) when\n"
+    "set, else from the source tree Quarvis was built from.\n";
+
+namespace {
+
+// The files of X_ITE the viewer needs at run time: the script, its style
+// sheet (which names the images), the interface font, the components that
+// scenes with the Full profile load, and the one library it fetches for
+// every scene. Folders are copied flat, files ending in `suffix` only.
+struct XiteItem {
+  const char* path;
+  bool folder;
+  const char* suffix;
+};
+const XiteItem kXiteItems[] = {
+    {"x_ite.min.js", false, ""},
+    {"x_ite.css", false, ""},
+    {"LICENSE.md", false, ""},
+    {"assets/components", true, ".min.js"},
+    {"assets/images", true, ".svg"},
+    {"assets/fonts/PT_Sans", true, ""},
+    {"assets/lib/mikktspace_bg.wasm", false, ""},
+};
+const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-viewer.css"};
+const char* const kViewerFolder = "viewer";
+const char* const kXiteFolder = "viewer/x_ite";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string SourceDir(const char* variable, const char* built_in) {
+  if (const char* env = std::getenv(variable); env && *env) return env;
+  return built_in;
+}
+
+// A scene file name as a relative address in the page: every byte outside
+// the unreserved characters percent-encoded.
+std::string UrlPath(const std::string& name) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string HtmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The page: the layout of the page Quarvis writes, the plug-in and the
+// applet replaced by the viewer as the page is read.
+std::string IndexPage(const std::string& base, const std::string& scene_file) {
+  std::string page;
+  page += "<!DOCTYPE html>\n";
+  page += "<html>\n";
+  page += "  <head>\n";
+  page += "    <meta charset=\"utf-8\">\n";
+  page += "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  page += "    <title>" + HtmlText(base) + " - FEM Visualization</title>\n";
+  page += "    <link rel=\"icon\" href=\"data:,\">\n";
+  page += "    <script src=\"" + std::string(kViewerFolder) + "/quarvis-viewer.js\"></script>\n";
+  page += "  </head>\n";
+  page += "  <body>\n";
+  // data-src, not src: an embed with a src of a type no plug-in takes is
+  // fetched (or downloaded) by the browser before the viewer can replace it.
+  page += "    <!-- the scene: the viewer shows it in place of the plug-in -->\n";
+  page += "    <embed data-src=\"" + HtmlText(UrlPath(scene_file)) + "\" height=\"620\" width=\"1000\">\n";
+  page += "    <!-- the control panel: the viewer puts it in place of the applet -->\n";
+  page += "    <applet code=\"QuarvisJApplet.class\" height=\"620\" width=\"155\">\n";
+  page += "    </applet>\n";
+  page += "    <noscript>This page needs JavaScript to show the 3D scene.</noscript>\n";
+  page += "  </body>\n";
+  page += "</html>\n";
+  return page;
+}
+
+// A folder being written; removed unless Keep() was called.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(fs::path path) : path_(std::move(path)) {}
+  ~TemporaryFolder() {
+    if (!kept_) {
+      std::error_code ec;
+      fs::remove_all(path_, ec);
+    }
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  fs::path path_;
+  bool kept_ = false;
+};
+
+fs::path TemporaryName(const fs::path& target, const char* tag) {
+  static int counter = 0;
+  return target.parent_path() /
+         (target.filename().string() + tag + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+}
+
+bool CopyOne(const fs::path& from, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  if (!ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool CopyViewer(const fs::path& web_dir, const fs::path& xite_dir, const fs::path& out, std::string& error) {
+  std::error_code ec;
+  for (const char* name : kViewerFiles) {
+    const fs::path from = web_dir / name;
+    if (!fs::is_regular_file(from, ec)) {
+      error = "the viewer file " + from.string() +
+              " is missing; set QUARVIS_WEB_DIR to the folder of quarvis-viewer.js";
+      return false;
+    }
+    if (!CopyOne(from, out / kViewerFolder / name, error)) return false;
+  }
+  for (const XiteItem& item : kXiteItems) {
+    const fs::path from = xite_dir / item.path;
+    const fs::path to = out / kXiteFolder / item.path;
+    if (!item.folder) {
+      if (!fs::is_regular_file(from, ec)) {
+        error = "X_ITE's file " + from.string() +
+                " is missing; run 'npm ci' in the source tree or set QUARVIS_XITE_DIR to X_ITE's dist folder";
+        return false;
+      }
+      if (!CopyOne(from, to, error)) return false;
+      continue;
+    }
+    int copied = 0;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!it->is_regular_file() || !EndsWith(name, item.suffix)) continue;
+      if (!CopyOne(it->path(), to / name, error)) return false;
+      ++copied;
+    }
+    if (ec || copied == 0) {
+      error = "X_ITE's folder " + from.string() +
+              " is missing or empty; run 'npm ci' in the source tree or set QUARVIS_XITE_DIR to X_ITE's dist folder";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteText(const fs::path& path, const std::string& text, std::string& error) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+// An existing output folder is replaced only when it is empty or was written
+// by this command (it has the page and the viewer).
+bool MayReplace(const fs::path& out, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(out, ec)) return true;
+  if (!fs::is_directory(out, ec)) {
+    error = out.string() + " exists and is not a folder";
+    return false;
+  }
+  if (fs::is_empty(out, ec)) return true;
+  if (fs::is_regular_file(out / "index.html", ec) &&
+      fs::is_regular_file(out / kViewerFolder / "quarvis-viewer.js", ec))
+    return true;
+  error = out.string() + " exists and is not a published Quarvis folder; choose another --output";
+  return false;
+}
+
+// Moves the complete folder into place; an earlier folder of that name is
+// put back when the move fails.
+bool ReplaceFolder(const fs::path& from, const fs::path& out, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(out, ec)) {
+    fs::rename(from, out, ec);
+    if (ec) error = "cannot rename " + from.string() + " to " + out.string() + ": " + ec.message();
+    return !ec;
+  }
+  const fs::path old = TemporaryName(out, ".old.tmp");
+  fs::rename(out, old, ec);
+  if (ec) {
+    error = "cannot move the earlier " + out.string() + " aside: " + ec.message();
+    return false;
+  }
+  fs::rename(from, out, ec);
+  if (ec) {
+    error = "cannot rename " + from.string() + " to " + out.string() + ": " + ec.message();
+    std::error_code back;
+    fs::rename(old, out, back);
+    return false;
+  }
+  fs::remove_all(old, ec);
+  return true;
+}
+
+struct SceneFile {
+  fs::path source;
+  std::string name;  // as the page names it: the base name and ".wrl" or ".x3d"
+};
+
+// BASE may be given with the scene's or the page's extension.
+std::string StripSceneExtension(const std::string& name) {
+  for (const char* ext : {".wrl", ".x3d", ".htm", ".html"})
+    if (name.size() > std::string(ext).size() && EndsWith(Lower(name), ext))
+      return name.substr(0, name.size() - std::string(ext).size());
+  return name;
+}
+
+}  // namespace
+
+int RunPublishCommand(const std::vector<std::string>& args) {
+  Arguments a;
+  std::string error;
+  if (!ParseArguments(args, {"--output"}, {"--help"}, a, error)) {
+    std::cerr << "quarvis publish: " << error << "\n" << kPublishUsage;
+    return 2;
+  }
+  if (HasFlag(a, "--help")) {
+    std::cout << kPublishUsage;
+    return 0;
+  }
+  if (a.positional.size() != 1) {
+    std::cerr << "quarvis publish: expected one base name\n" << kPublishUsage;
+    return 2;
+  }
+  const DeckLocation location = LocateDeck(a.positional[0]);
+  const std::string base = StripSceneExtension(location.name);
+  if (base.empty()) {
+    std::cerr << "quarvis publish: expected a base name, found \"" << a.positional[0] << "\"\n" << kPublishUsage;
+    return 2;
+  }
+  const fs::path folder = location.folder.empty() ? fs::path(".") : fs::path(location.folder);
+
+  std::vector<SceneFile> scenes;
+  std::error_code ec;
+  for (const char* ext : {".wrl", ".x3d"}) {
+    const fs::path found = ResolveInputPath((folder / (base + ext)).string());
+    if (fs::is_regular_file(found, ec)) scenes.push_back({found, base + ext});
+  }
+  if (scenes.empty()) {
+    std::cerr << "quarvis publish: no scene to publish: neither " << (folder / (base + ".wrl")).string() << " nor "
+              << (folder / (base + ".x3d")).string() << " exists (run step1 or convert first)\n";
+    return 1;
+  }
+
+  fs::path out = Option(a, "--output") ? fs::path(*Option(a, "--output")) : folder / (base + "_web");
+  if (out.empty()) {
+    std::cerr << "quarvis publish: option --output expects a folder\n";
+    return 2;
+  }
+  out = fs::absolute(out, ec).lexically_normal();
+  if (!out.has_filename()) out = out.parent_path();
+  if (!MayReplace(out, error)) {
+    std::cerr << "quarvis publish: " << error << "\n";
+    return 1;
+  }
+  fs::create_directories(out.parent_path(), ec);
+  if (ec) {
+    std::cerr << "quarvis publish: cannot create " << out.parent_path().string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+
+  TemporaryFolder temp(TemporaryName(out, ".tmp"));
+  fs::create_directory(temp.Path(), ec);
+  if (ec) {
+    std::cerr << "quarvis publish: cannot create " << temp.Path().string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  bool ok = CopyViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
+                       SourceDir("QUARVIS_XITE_DIR", QUARVIS_XITE_SOURCE_DIR), temp.Path(), error);
+  for (const SceneFile& scene : scenes)
+    if (ok) ok = CopyOne(scene.source, temp.Path() / scene.name, error);
+  // The page names the VRML scene when there is one, as Quarvis pages do.
+  if (ok) ok = WriteText(temp.Path() / "index.html", IndexPage(base, scenes.front().name), error);
+  if (ok) ok = ReplaceFolder(temp.Path(), out, error);
+  if (!ok) {
+    std::cerr << "quarvis publish: " << error << "\n";
+    return 1;
+  }
+  temp.Keep();
+
+  std::printf("Published %s\n", base.c_str());
+  std::printf("  folder            %s\n", out.string().c_str());
+  std::printf("  page              %s\n", (out / "index.html").string().c_str());
+  for (const SceneFile& scene : scenes)
+    std::printf("  scene             %s\n", (out / scene.name).string().c_str());
+  std::printf("Serve the folder with a static web server, for example: python3 -m http.server -d %s\n",
+              out.string().c_str());
+  return 0;
+}
+
+}  // namespace quarvis::cli

@@ -1,0 +1,636 @@
+#!/usr/bin/env node
+// The bundled sample, published with `quarvis publish`, in a real browser:
+// Debian's chromium driven by playwright-core, the folders served on
+// 127.0.0.1 by a small static server of this test. Checks the viewer and its
+// control panel against the names the scene offers (InputData.partName,
+// N_BodySwitch, N_Coordinate, Clock, ClockControl, ViewPartName,
+// TouchControl, the seven viewpoints), and the desktop view's way in: the
+// page Quarvis writes, opened from a file, with the viewer injected (an X3D
+// run of a generated model of 1000 parts, for the long list).
+//
+// Usage: node tests/web/published-sample.test.mjs QUARVIS_BINARY [ARTEFACT_DIR]
+//
+// Headless chromium renders WebGL 2 with SwiftShader (software, through
+// ANGLE's Vulkan back end) by itself when started with --disable-gpu; no GL
+// flag is needed (--use-angle=swiftshader changes nothing). Its console
+// notes "GL Driver Message ... GPU stall due to ReadPixels" (X_ITE reads
+// pixels to find what is under the pointer) come from the driver, not the
+// page, and are not counted as problems.
+
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { cpSync, createReadStream, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..", "..");
+const quarvis = path.resolve(process.argv[2] ?? process.env.QUARVIS ?? "build/quarvis");
+const artefacts = path.resolve(process.argv[3] ?? mkdtempSync(path.join(os.tmpdir(), "quarvis-web-artefacts-")));
+const CHROMIUM = process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium";
+const VIEWPOINTS = ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side"];
+const PANEL_PARTS = 1000; // parts of the generated model that the panel lists
+
+// Prints how long the stages of a test take (TAP comment lines).
+function stopwatch(name) {
+  let last = performance.now();
+  return (stage) => {
+    const now = performance.now();
+    console.log(`# ${name}: ${stage} ${((now - last) / 1000).toFixed(1)} s`);
+    last = now;
+  };
+}
+
+// ------------------------------------------------------------ samples
+
+let work;
+let server;
+let browser;
+const samples = {};
+
+function run(...args) {
+  return execFileSync(quarvis, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+// What a scene file says about itself: its part names (InputData's
+// initialize()) and the clock's cycle interval.
+function sceneFacts(file) {
+  const text = readFileSync(file, "utf8");
+  const parts = [...text.matchAll(/^\t\tpartName\[(\d+)\] = '([^']*)';$/gm)].map((m, i) => {
+    assert.equal(Number(m[1]), i);
+    return m[2];
+  });
+  const cycle = /cycleInterval[ ="]+([0-9.eE+-]+)/.exec(text);
+  return { parts, cycleInterval: Number(cycle[1]), deleting: [...text.matchAll(/^DEF (\S+)_DELETE Script/gm)].map((m) => m[1]) };
+}
+
+// A deck of n parts with one shell each, in the banner layout, for the
+// panel's long list.
+function panelDeck(n) {
+  const banner = (title) => {
+    const pad = 78 - title.length;
+    return "$" + " ".repeat(Math.floor(pad / 2)) + title + " ".repeat(Math.ceil(pad / 2)) + "$";
+  };
+  const rule = "$" + "-".repeat(79);
+  const lines = [rule, banner("PART CARDS"), rule, "$"];
+  for (let p = 1; p <= n; ++p) lines.push("*PART", `Panel${p}`, "$#     pid     secid       mid", `${p} 1 1`);
+  lines.push(rule, banner("NODE INFORMATION"), rule, "$", "*NODE", "$# nid x y z");
+  const side = Math.ceil(Math.sqrt(n));
+  for (let p = 0; p < n; ++p) {
+    const x = (p % side) * 12;
+    const y = Math.floor(p / side) * 12;
+    lines.push(`${4 * p + 1} ${x} ${y} 0`, `${4 * p + 2} ${x + 10} ${y} 0`, `${4 * p + 3} ${x + 10} ${y + 10} 0`);
+    lines.push(`${4 * p + 4} ${x} ${y + 10} 0`);
+  }
+  lines.push(rule, banner("SHELL ELEMENTS"), rule, "$", "*ELEMENT_SHELL", "$# eid pid n1 n2 n3 n4");
+  for (let p = 0; p < n; ++p) lines.push(`${p + 1} ${p + 1} ${4 * p + 1} ${4 * p + 2} ${4 * p + 3} ${4 * p + 4}`);
+  lines.push(rule, "*END");
+  return lines.join("\n") + "\n";
+}
+
+function buildSamples() {
+  const sample = path.join(root, "samples", "crash_tube");
+  for (const kind of ["vrml", "x3d"]) {
+    const folder = path.join(work, kind);
+    mkdirSync(folder);
+    for (const f of ["crash_tube.dyn", "crash_tube.tme"]) cpSync(path.join(sample, f), path.join(folder, f));
+    const format = kind === "x3d" ? ["--format", "x3d"] : [];
+    run("convert", path.join(folder, "crash_tube.dyn"), "--history", "crash_tube.tme", ...format);
+    run("publish", path.join(folder, "crash_tube"));
+    const scene = path.join(folder, kind === "x3d" ? "crash_tube.x3d" : "crash_tube.wrl");
+    samples[kind] = { folder, web: path.join(folder, "crash_tube_web"), scene, ...sceneFacts(scene) };
+  }
+  // A static X3D run: its page names panels.wrl, only panels.x3d exists.
+  const panels = path.join(work, "panels");
+  mkdirSync(panels);
+  writeFileSync(path.join(panels, "panels.dyn"), panelDeck(PANEL_PARTS));
+  run("convert", path.join(panels, "panels.dyn"), "--format", "x3d");
+  samples.panels = { folder: panels, ...sceneFacts(path.join(panels, "panels.x3d")) };
+}
+
+// ------------------------------------------------------------ static server
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+  ".wasm": "application/wasm",
+  ".md": "text/markdown",
+  ".wrl": "model/vrml",
+  ".x3d": "model/x3d+xml",
+};
+
+// Serves the work folder; every request is noted.
+function startServer(folder) {
+  const requests = [];
+  const srv = http.createServer((req, res) => {
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    } catch {
+      pathname = "/";
+    }
+    requests.push(pathname);
+    if (pathname.endsWith("/")) pathname += "index.html";
+    const file = path.join(folder, pathname);
+    let size = -1;
+    try {
+      if (file.startsWith(folder + path.sep) && statSync(file).isFile()) size = statSync(file).size;
+    } catch {
+      size = -1;
+    }
+    if (size < 0) {
+      res.writeHead(404, { "content-type": "text/plain" });
+      res.end("not found\n");
+      return;
+    }
+    res.writeHead(200, {
+      "content-type": TYPES[path.extname(file).toLowerCase()] ?? "application/octet-stream",
+      "content-length": size,
+    });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    srv.listen(0, "127.0.0.1", () => resolve({ srv, requests, origin: `http://127.0.0.1:${srv.address().port}` }));
+  });
+}
+
+// ------------------------------------------------------------ pages
+
+// Opens a page and keeps what a user would not want to see: console errors
+// and warnings, uncaught exceptions, failed or foreign requests, downloads.
+async function openPage(url, { expectedFailures = [], before: prepare } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 660 } });
+  // Software WebGL on a busy machine: a frame may take a few hundred ms.
+  page.setDefaultTimeout(60000);
+  const problems = [];
+  const expected = (text) => expectedFailures.some((pattern) => pattern.test(text));
+  page.on("console", (message) => {
+    if (message.type() !== "error" && message.type() !== "warning") return;
+    // Chromium's notes about its software GL driver, not the page's.
+    if (/GL Driver Message|GPU stall/.test(message.text())) return;
+    const where = message.location()?.url ?? "";
+    if (!expected(`${message.text()} ${where}`)) problems.push(`console ${message.type()}: ${message.text()} (${where})`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("requestfailed", (request) => {
+    if (!expected(request.url())) problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`);
+  });
+  page.on("response", (response) => {
+    if (response.status() >= 400 && !expected(response.url())) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (!["127.0.0.1", ""].includes(url.hostname) && !["data:", "blob:", "file:"].includes(url.protocol))
+      problems.push(`request outside the published folder: ${request.url()}`);
+  });
+  page.on("download", (download) => problems.push(`download started: ${download.url()}`));
+  if (prepare) await prepare(page);
+  await page.goto(url);
+  return { page, problems };
+}
+
+// Waits until every scene of the page has loaded; returns their states.
+async function viewerReady(page) {
+  await page.waitForFunction(() => window.QuarvisViewer);
+  return page.evaluate(async () => {
+    const views = await window.QuarvisViewer.ready;
+    return views.map((view) => ({ state: view.root.dataset.state, url: view.root.dataset.sceneUrl ?? "" }));
+  });
+}
+
+// Reads the scene through X_ITE's own API, not through the panel.
+function sceneRead(page, body, arg) {
+  return page.evaluate(
+    ([source, value]) => {
+      const browser = document.querySelector("x3d-canvas").browser;
+      const scene = browser.currentScene;
+      const node = (name) => scene.getNamedNode(name);
+      const field = (name, f) => node(name).getField(f).getValue();
+      return new Function("browser", "scene", "node", "field", "arg", source)(browser, scene, node, field, value);
+    },
+    [body, arg],
+  );
+}
+
+const whichChoices = (page, parts) =>
+  sceneRead(page, "return arg.map((n) => field(n + '_BodySwitch', 'whichChoice'));", parts);
+
+// A sum over every coordinate of every part: changes when any part moves.
+const coordinateSum = (page, parts) =>
+  sceneRead(
+    page,
+    "let s = 0; for (const n of arg) for (const p of node(n + '_Coordinate').getField('point')) s += p.x + 2 * p.y + 3 * p.z; return s;",
+    parts,
+  );
+
+// Clicks without Playwright's wait for the element to hold still over two
+// animation frames: the panel does not move, and each frame of software
+// WebGL is slow.
+const FORCE = { force: true };
+const press = (page, selector) => page.click(selector, FORCE);
+
+const panelRows = (page) => page.$$eval(".quarvis-part", (rows) => rows.map((row) => row.dataset.part));
+const rowBox = (page, part) => page.locator(`.quarvis-part[data-part="${part}"] input`);
+
+async function frames(page, count = 2) {
+  for (let i = 0; i < count; ++i) await sceneRead(page, "return browser.nextFrame().then(() => 0);");
+}
+
+// Checks the page loaded cleanly and the panel and scene took the places and
+// sizes of the plug-in and the applet.
+async function checkLoaded(page, problems, sample) {
+  const states = await viewerReady(page);
+  assert.equal(states.length, 1);
+  assert.equal(states[0].state, "ready", `scene did not load: ${JSON.stringify(states)}`);
+  assert.deepEqual(problems, []);
+  const layout = await page.evaluate(() => {
+    const box = (selector) => {
+      const r = document.querySelector(selector)?.getBoundingClientRect();
+      return r && [Math.round(r.width), Math.round(r.height), Math.round(r.top)];
+    };
+    return {
+      embeds: document.querySelectorAll("embed, applet").length,
+      scene: box(".quarvis-scene"),
+      canvas: box(".quarvis-scene x3d-canvas"),
+      panel: box(".quarvis-panel"),
+      loading: document.querySelectorAll(".quarvis-loading").length,
+    };
+  });
+  assert.deepEqual(layout, {
+    embeds: 0,
+    scene: [1000, 620, layout.scene[2]],
+    canvas: [1000, 620, layout.scene[2]],
+    panel: [155, 620, layout.scene[2]],
+    loading: 0,
+  });
+  assert.deepEqual(await panelRows(page), sample.parts, "the panel lists InputData's parts in order");
+}
+
+// Panel switches set the parts' switches; the scene's own changes show in
+// the panel.
+async function checkShowHide(page, parts) {
+  const part = parts[0];
+  await rowBox(page, part).uncheck(FORCE);
+  assert.equal((await whichChoices(page, [part]))[0], 1, `hiding ${part} in the panel`);
+  await rowBox(page, part).check(FORCE);
+  assert.equal((await whichChoices(page, [part]))[0], 0, `showing ${part} in the panel`);
+
+  await press(page, ".quarvis-parts-section button:has-text('None')");
+  assert.ok((await whichChoices(page, parts)).every((v) => v === 1), "None hides every part");
+  assert.ok(
+    await page.$$eval(".quarvis-part input", (boxes) => boxes.every((b) => !b.checked)),
+    "None unticks every row at once",
+  );
+  await press(page, ".quarvis-parts-section button:has-text('All')");
+  assert.ok((await whichChoices(page, parts)).every((v) => v === 0), "All shows every part");
+
+  // A switch changed inside the scene (as a touch or a deletion script
+  // does) unticks its row.
+  const last = parts.at(-1);
+  await sceneRead(page, "node(arg + '_BodySwitch').getField('whichChoice').setValue(1); return 0;", last);
+  await frames(page);
+  assert.equal(await rowBox(page, last).isChecked(), false, `row of ${last} after its switch went to 1`);
+  await rowBox(page, last).check(FORCE);
+  assert.equal((await whichChoices(page, [last]))[0], 0);
+}
+
+async function checkViewpoints(page) {
+  for (const name of [...VIEWPOINTS.slice(1), VIEWPOINTS[0]]) {
+    await press(page, `.quarvis-viewpoints button[data-viewpoint="${name}"]`);
+    await frames(page);
+    const bound = await sceneRead(page, "return arg.filter((n) => field(n, 'isBound'));", VIEWPOINTS);
+    assert.deepEqual(bound, [name], `after the ${name} button`);
+    const active = await page.$$eval(".quarvis-viewpoints .quarvis-active", (b) => b.map((x) => x.dataset.viewpoint));
+    assert.deepEqual(active, [name]);
+  }
+}
+
+function timeShown(page) {
+  return page.$eval(".quarvis-time", (o) => ({ text: o.textContent, fraction: Number(o.dataset.fraction) }));
+}
+
+// Play moves the parts and the time; pause holds both.
+async function checkPlayPause(page, sample) {
+  const start = await coordinateSum(page, sample.parts);
+  await press(page, ".quarvis-play");
+  await page.waitForFunction(() => Number(document.querySelector(".quarvis-time").dataset.fraction) > 0.2);
+  const moved = await coordinateSum(page, sample.parts);
+  assert.notEqual(moved, start, "playing changes the parts' coordinates");
+  await press(page, ".quarvis-pause");
+  await frames(page, 2);
+  assert.equal(await sceneRead(page, "return field('Clock', 'isActive');"), false, "pause stops the clock");
+  await page.waitForTimeout(250);
+  const held = await coordinateSum(page, sample.parts);
+  const shown = await timeShown(page);
+  await page.waitForTimeout(300);
+  assert.equal(await coordinateSum(page, sample.parts), held, "paused, the parts stay");
+  assert.deepEqual(await timeShown(page), shown, "paused, the time stays");
+
+  // The time is the fraction the scene shows times the clock's cycle
+  // interval as written, in the model's units.
+  const fraction = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+  assert.ok(Math.abs(shown.fraction - fraction) < 1e-6, `${shown.fraction} vs ${fraction}`);
+  const [, t, end] = /^t = (\S+) of (\S+)$/.exec(shown.text) ?? [];
+  assert.equal(Number(end), sample.cycleInterval, shown.text);
+  assert.ok(Math.abs(Number(t) - fraction * sample.cycleInterval) <= 1e-3 * sample.cycleInterval, shown.text);
+  return fraction;
+}
+
+// Reverse goes through ClockControl.IsReverse: the scene then shows
+// 1 - the clock's fraction; the moment shown does not jump.
+async function checkReverse(page, pausedAt) {
+  await press(page, ".quarvis-reverse");
+  await frames(page);
+  assert.equal(await page.getAttribute(".quarvis-reverse", "aria-pressed"), "true");
+  const reverseField = await sceneRead(
+    page,
+    "try { return field('ClockControl', 'reverse'); } catch { return null; }",
+  );
+  if (reverseField !== null) assert.equal(reverseField, true, "ClockControl's reverse field");
+  const still = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+  assert.ok(Math.abs(still - pausedAt) < 1e-4, `reversing keeps the moment: ${pausedAt} -> ${still}`);
+
+  await page.selectOption(".quarvis-speed select", "20", FORCE);
+  await press(page, ".quarvis-play");
+  await page.waitForTimeout(500);
+  const [clock, shown] = await sceneRead(
+    page,
+    "return [field('Clock', 'fraction_changed'), field('ClockControl', 'fraction_changed')];",
+  );
+  assert.ok(Math.abs(clock + shown - 1) < 1e-4, `reversed: clock ${clock}, scene ${shown}`);
+  assert.ok(shown < still, `reversed play goes back in time: ${still} -> ${shown}`);
+
+  await press(page, ".quarvis-reverse");
+  await frames(page, 2);
+  assert.equal(await page.getAttribute(".quarvis-reverse", "aria-pressed"), "false");
+  const [clock2, shown2] = await sceneRead(
+    page,
+    "return [field('Clock', 'fraction_changed'), field('ClockControl', 'fraction_changed')];",
+  );
+  assert.ok(Math.abs(clock2 - shown2) < 1e-4, `forward again: clock ${clock2}, scene ${shown2}`);
+  await press(page, ".quarvis-pause");
+  await frames(page, 2);
+}
+
+// Finds where a part is drawn: with every other part hidden, the non-black
+// pixel of the scene nearest the middle of the part's pixels.
+async function partPixel(page, part) {
+  await press(page, ".quarvis-parts-section button:has-text('None')");
+  await rowBox(page, part).check(FORCE);
+  await frames(page, 2);
+  const canvas = page.locator(".quarvis-scene x3d-canvas");
+  const box = await canvas.boundingBox();
+  const png = await canvas.screenshot();
+  const spot = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const { data, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    const lit = [];
+    for (let y = 0; y < height; y += 2)
+      for (let x = 0; x < width; x += 2) {
+        const i = 4 * (y * width + x);
+        if (data[i] + data[i + 1] + data[i + 2] > 60) lit.push([x, y]);
+      }
+    if (!lit.length) return null;
+    const cx = lit.reduce((s, p) => s + p[0], 0) / lit.length;
+    const cy = lit.reduce((s, p) => s + p[1], 0) / lit.length;
+    lit.sort((a, b) => Math.hypot(a[0] - cx, a[1] - cy) - Math.hypot(b[0] - cx, b[1] - cy));
+    return { x: lit[0][0], y: lit[0][1], count: lit.length };
+  }, png.toString("base64"));
+  return spot && { x: box.x + spot.x, y: box.y + spot.y, count: spot.count };
+}
+
+// The real pointer over a part names it in the panel; a click hides it
+// (the scene's touch sensor) and the panel follows.
+async function checkPointer(page, parts) {
+  let target = null;
+  for (const part of parts) {
+    const spot = await partPixel(page, part);
+    if (spot && spot.count > 200) {
+      target = { part, ...spot };
+      break;
+    }
+  }
+  assert.ok(target, "some part is drawn large enough to point at");
+  await page.mouse.move(target.x - 40, target.y - 40);
+  await page.mouse.move(target.x, target.y, { steps: 4 });
+  await page.waitForFunction(
+    (part) => document.querySelector(".quarvis-part-name").dataset.part === part,
+    target.part,
+  );
+  assert.equal(await sceneRead(page, "return field('ViewPartName', 'PartNameText');"), target.part);
+  assert.equal(await page.getAttribute(`.quarvis-part[data-part="${target.part}"]`, "class"), "quarvis-part quarvis-pointed");
+
+  await page.mouse.click(target.x, target.y);
+  await frames(page, 2);
+  assert.equal((await whichChoices(page, [target.part]))[0], 1, "a click on the part hides it");
+  assert.equal(await rowBox(page, target.part).isChecked(), false, "and its row");
+  // Hidden, it is no longer under the pointer.
+  await page.mouse.move(target.x + 1, target.y + 1);
+  await page.waitForFunction(() => document.querySelector(".quarvis-part-name").dataset.part === "");
+
+  // Without touch sensors, no name and no hiding.
+  await rowBox(page, target.part).check(FORCE);
+  await page.locator(".quarvis-touch").uncheck(FORCE);
+  await frames(page);
+  const enabled = await sceneRead(page, "return arg.map((n) => field(n + '_BodyTouch', 'enabled'));", parts);
+  assert.ok(enabled.every((e) => e === false), "TouchEnabled FALSE reaches every touch sensor");
+  await page.mouse.move(target.x - 1, target.y - 1);
+  await page.mouse.click(target.x, target.y);
+  await frames(page, 2);
+  assert.equal((await whichChoices(page, [target.part]))[0], 0, "touch off: a click hides nothing");
+  assert.equal(await page.getAttribute(".quarvis-part-name", "data-part"), "");
+  await page.locator(".quarvis-touch").check(FORCE);
+  await frames(page);
+  assert.ok(
+    (await sceneRead(page, "return arg.map((n) => field(n + '_BodyTouch', 'enabled'));", parts)).every(Boolean),
+    "TouchEnabled TRUE reaches every touch sensor",
+  );
+  await press(page, ".quarvis-parts-section button:has-text('All')");
+  return target;
+}
+
+// ------------------------------------------------------------ the tests
+
+before(async () => {
+  work = mkdtempSync(path.join(os.tmpdir(), "quarvis-web-"));
+  mkdirSync(artefacts, { recursive: true });
+  buildSamples();
+  server = await startServer(work);
+  const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-chromium-"));
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      // What the desktop view allows its local pages (Qt WebEngine's
+      // LocalContentCanAccessFileUrls, on by default).
+      "--allow-file-access-from-files",
+    ],
+  });
+  samples.profile = profile;
+});
+
+after(async () => {
+  await browser?.close();
+  server?.srv.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+  if (samples.profile) rmSync(samples.profile, { recursive: true, force: true });
+});
+
+test("published dynamic VRML sample: the panel drives the scene", async () => {
+  const sample = samples.vrml;
+  const lap = stopwatch("VRML");
+  const { page, problems } = await openPage(`${server.origin}/vrml/crash_tube_web/`);
+  await checkLoaded(page, problems, sample);
+  lap("load");
+  // Only the published folder was asked for, the scene once (the embed did
+  // not download it as well).
+  assert.ok(server.requests.every((r) => r.startsWith("/vrml/crash_tube_web/")), server.requests.join("\n"));
+  assert.equal(server.requests.filter((r) => r.endsWith(".wrl")).length, 1);
+
+  await checkShowHide(page, sample.parts);
+  lap("show and hide");
+  await checkViewpoints(page);
+  lap("views");
+
+  // The parts list is not rebuilt or touched while the scene plays (the
+  // deletion scripts send their switches an event every frame).
+  await page.evaluate(() => {
+    window.listMutations = 0;
+    new MutationObserver((records) => (window.listMutations += records.length)).observe(
+      document.querySelector(".quarvis-parts"),
+      { subtree: true, childList: true, attributes: true, characterData: true },
+    );
+  });
+  const pausedAt = await checkPlayPause(page, sample);
+  lap("play and pause");
+  assert.equal(await page.evaluate(() => window.listMutations), 0);
+  // At the moment shown, every row matches its part's switch, deleted parts
+  // included.
+  const shown = await page.$$eval(".quarvis-part input", (boxes) => boxes.map((b) => b.checked));
+  const choices = await whichChoices(page, sample.parts);
+  assert.deepEqual(shown, choices.map((c) => c !== 1));
+  assert.ok(sample.deleting.length > 0, "the sample has deletion groups");
+
+  await checkReverse(page, pausedAt);
+  lap("reverse");
+
+  await press(page, '.quarvis-viewpoints button[data-viewpoint="Normal"]');
+  await page.waitForTimeout(1200); // the viewpoint transition
+  const target = await checkPointer(page, sample.parts.filter((p) => !sample.deleting.includes(p)));
+  lap("pointer");
+
+  // The page as a user sees it, mid-crash, a part named under the pointer.
+  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await page.$eval(".quarvis-slider", (slider) => {
+    slider.value = "450";
+    slider.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await frames(page, 2);
+  await page.mouse.move(target.x, target.y - 2);
+  await page.waitForTimeout(400);
+  const shot = path.join(artefacts, "published-sample.png");
+  await page.screenshot({ path: shot });
+  console.log(`# screenshot of the published sample: ${shot}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("published dynamic X3D sample", async () => {
+  const sample = samples.x3d;
+  server.requests.length = 0;
+  const { page, problems } = await openPage(`${server.origin}/x3d/crash_tube_web/index.html`);
+  await checkLoaded(page, problems, sample);
+  assert.ok(server.requests.includes("/x3d/crash_tube_web/crash_tube.x3d"), server.requests.join("\n"));
+  await checkShowHide(page, sample.parts);
+  await press(page, '.quarvis-viewpoints button[data-viewpoint="Top"]');
+  await frames(page);
+  assert.equal(await sceneRead(page, "return field('Top', 'isBound');"), true);
+  await checkPlayPause(page, sample);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a page whose scene is missing says so", async () => {
+  writeFileSync(
+    path.join(samples.x3d.web, "missing.html"),
+    '<!DOCTYPE html><script src="viewer/quarvis-viewer.js"></script>' +
+      '<embed data-src="gone.wrl" width="400" height="300"><applet code="QuarvisJApplet.class" width="155" height="300"></applet>',
+  );
+  const { page, problems } = await openPage(`${server.origin}/x3d/crash_tube_web/missing.html`, {
+    expectedFailures: [/gone\.(wrl|x3d)|status of 404/],
+  });
+  const states = await viewerReady(page);
+  assert.equal(states[0].state, "error");
+  const message = await page.textContent(".quarvis-scene .quarvis-loading-text");
+  assert.match(message, /gone\.wrl \(HTTP 404.*gone\.x3d \(HTTP 404/);
+  assert.equal(await page.textContent(".quarvis-panel-status"), `No scene: ${message}`);
+  assert.deepEqual(problems.filter((p) => !/Quarvis viewer: The scene could not be loaded/.test(p)), []);
+  await page.close();
+});
+
+test("the page Quarvis writes for a static X3D scene of 1000 parts, opened from a file, with the viewer injected", async () => {
+  // As the desktop view does: the page names BASE.wrl, only BASE.x3d
+  // exists, the viewer and X_ITE come from the source tree and the viewer
+  // is injected into the loaded page.
+  const sample = samples.panels;
+  assert.equal(sample.parts.length, PANEL_PARTS);
+  const { page, problems } = await openPage(pathToFileURL(path.join(sample.folder, "panels.htm")).href, {
+    expectedFailures: [/panels\.wrl|ERR_FILE_NOT_FOUND/],
+  });
+  await page.waitForLoadState("load");
+  assert.equal(await page.locator("embed").count(), 1);
+  await page.evaluate(
+    ([base, xite]) => {
+      window.QUARVIS_VIEWER_BASE = base;
+      window.QUARVIS_XITE_URL = xite;
+    },
+    [
+      pathToFileURL(path.join(root, "web")).href + "/",
+      pathToFileURL(path.join(root, "node_modules/x_ite/dist/x_ite.min.js")).href,
+    ],
+  );
+  await page.addScriptTag({ content: readFileSync(path.join(root, "web", "quarvis-viewer.js"), "utf8") });
+  const states = await viewerReady(page);
+  assert.equal(states[0].state, "ready");
+  assert.match(states[0].url, /\/panels\.x3d$/, "the .wrl the page names is missing: the viewer takes the .x3d");
+  assert.deepEqual(problems, []);
+  assert.equal(await page.locator("embed, applet").count(), 0);
+  assert.equal(
+    await page.$eval(".quarvis-panel", (p) => getComputedStyle(p).display),
+    "inline-flex",
+    "the style sheet came from QUARVIS_VIEWER_BASE",
+  );
+  assert.deepEqual(await panelRows(page), sample.parts, "the panel lists every part");
+
+  const controls = await page.$$eval(".quarvis-play, .quarvis-pause, .quarvis-reverse, .quarvis-slider", (c) =>
+    c.map((x) => x.disabled),
+  );
+  assert.deepEqual(controls, [true, true, true, true], "a static scene has no animation to play");
+  assert.equal(await page.textContent(".quarvis-time"), "Static scene");
+
+  // The long list: None and All reach every part and row; the last row,
+  // reached by scrolling, drives its part.
+  await checkShowHide(page, sample.parts);
+  const last = sample.parts.at(-1);
+  await rowBox(page, last).scrollIntoViewIfNeeded();
+  await rowBox(page, last).uncheck(FORCE);
+  assert.equal((await whichChoices(page, [last]))[0], 1);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

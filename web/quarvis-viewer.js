@@ -1,0 +1,718 @@
+/*
+ * Quarvis viewer: shows the pages Quarvis writes in a current web browser.
+ *
+ * A Quarvis page embeds its scene with <embed src="BASE.wrl" ...> (a VRML
+ * plug-in) and names a control applet <applet code="QuarvisJApplet.class">.
+ * This script replaces every <embed> whose src (or data-src) ends in .wrl or
+ * .x3d by an X_ITE browser of the same size that loads the scene (BASE.x3d
+ * when the page names BASE.wrl and only the X3D file exists), and the applet
+ * by a control panel that drives the scene through the names the scene
+ * offers:
+ *
+ *   InputData.partName            the parts (read once the scene is loaded)
+ *   N_BodySwitch.whichChoice      0 shows part N, 1 hides it
+ *   ViewPartName.PartNameText     the part under the pointer
+ *   Clock                         the TimeSensor of the morph (started here)
+ *   ClockControl.IsReverse        plays the morph backwards
+ *   ClockControl.set_fraction     shows one moment of the morph
+ *   TouchControl.TouchEnabled     switches the parts' touch sensors
+ *   Normal, Front, ... Left_Side  the seven viewpoints (set_bind)
+ *
+ * It runs as a <script src> in the page or injected into a page that has
+ * already loaded. Where X_ITE and the style sheet come from:
+ *   window.QUARVIS_XITE_URL    address of x_ite.min.js
+ *                              (default: BASE + "x_ite/x_ite.min.js")
+ *   window.QUARVIS_VIEWER_BASE folder of quarvis-viewer.css
+ *                              (default: the folder of this script)
+ * Nothing is loaded from the network except the scene and these files.
+ *
+ * window.QuarvisViewer.ready resolves with the viewers once every scene has
+ * loaded (or failed); each viewer element carries data-state="loading",
+ * "ready" or "error".
+ */
+(function () {
+  "use strict";
+
+  if (window.QuarvisViewer) {
+    window.QuarvisViewer.scan();
+    return;
+  }
+
+  const ownScript = document.currentScript;
+  const VIEWPOINTS = [
+    ["Normal", "Normal"],
+    ["Front", "Front"],
+    ["Rear", "Rear"],
+    ["Top", "Top"],
+    ["Bottom", "Bottom"],
+    ["Right_Side", "Right"],
+    ["Left_Side", "Left"],
+  ];
+  const PLAY_SECONDS = [2, 5, 10, 20, 60];
+  const DEFAULT_PLAY_SECONDS = 5;
+
+  // ------------------------------------------------------------ locations
+
+  function folderOf(url) {
+    return new URL(".", url).href;
+  }
+
+  function viewerBase() {
+    const configured = window.QUARVIS_VIEWER_BASE;
+    if (configured) return new URL(String(configured).replace(/\/*$/, "/"), document.baseURI).href;
+    if (ownScript && ownScript.src) return folderOf(ownScript.src);
+    return folderOf(document.baseURI);
+  }
+
+  function xiteURL() {
+    const configured = window.QUARVIS_XITE_URL;
+    if (configured) return new URL(String(configured), document.baseURI).href;
+    return new URL("x_ite/x_ite.min.js", viewerBase()).href;
+  }
+
+  // ------------------------------------------------------------ resources
+
+  let stylePromise = null;
+  function loadStyle() {
+    if (!stylePromise) {
+      stylePromise = new Promise((resolve) => {
+        const link = document.createElement("link");
+        link.rel = "stylesheet";
+        link.href = new URL("quarvis-viewer.css", viewerBase()).href;
+        link.onload = link.onerror = () => resolve();
+        (document.head || document.documentElement).appendChild(link);
+      });
+    }
+    return stylePromise;
+  }
+
+  let xitePromise = null;
+  function loadXite() {
+    if (!xitePromise) {
+      xitePromise = new Promise((resolve, reject) => {
+        if (window.X3D && window.customElements && customElements.get("x3d-canvas")) {
+          resolve(window.X3D);
+          return;
+        }
+        const url = xiteURL();
+        const script = document.createElement("script");
+        // X_ITE finds its components and assets beside the script it was
+        // loaded from (document.currentScript), so it must come in by src.
+        script.src = url;
+        script.onload = () => {
+          if (window.X3D) resolve(window.X3D);
+          else reject(new Error("X_ITE did not start (" + url + ")"));
+        };
+        script.onerror = () => reject(new Error("X_ITE could not be loaded from " + url));
+        (document.head || document.documentElement).appendChild(script);
+      });
+    }
+    return xitePromise;
+  }
+
+  // Reads a file as text, reporting progress; rejects with .status set
+  // (0 when the file cannot be read at all, as with a missing local file).
+  function readText(url, onProgress) {
+    return new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open("GET", url);
+      request.responseType = "text";
+      request.onprogress = (event) => onProgress(event.loaded, event.lengthComputable ? event.total : 0);
+      request.onload = () => {
+        // Local files report status 0 on success.
+        if ((request.status >= 200 && request.status < 300) || (request.status === 0 && request.responseText)) {
+          resolve(request.responseText);
+        } else {
+          const error = new Error("HTTP " + request.status + " " + (request.statusText || ""));
+          error.status = request.status;
+          reject(error);
+        }
+      };
+      request.onerror = () => {
+        const error = new Error("cannot be read");
+        error.status = 0;
+        reject(error);
+      };
+      request.send();
+    });
+  }
+
+  // ------------------------------------------------------------ helpers
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function button(label, title, onClick) {
+    const node = element("button", "quarvis-button", label);
+    node.type = "button";
+    if (title) node.title = title;
+    node.addEventListener("click", onClick);
+    return node;
+  }
+
+  // An element's size attribute as a CSS length ("620" -> "620px").
+  function cssSize(value, fallback) {
+    const text = String(value ?? "").trim();
+    if (/^\d+(\.\d+)?$/.test(text)) return text + "px";
+    if (/^\d+(\.\d+)?(px|%|em|rem|vw|vh)$/.test(text)) return text;
+    return fallback;
+  }
+
+  function megabytes(bytes) {
+    return (bytes / 1048576).toFixed(bytes < 10485760 ? 1 : 0) + " MB";
+  }
+
+  // The scene an embed names: its src, or data-src on pages written for
+  // this viewer (a src would have the browser fetch the file itself first).
+  function sceneSource(embed) {
+    const src = embed.getAttribute("src") || embed.getAttribute("data-src") || "";
+    const path = src.replace(/[?#].*$/, "");
+    return /\.(wrl|x3d)$/i.test(path) ? src : null;
+  }
+
+  function isQuarvisApplet(node) {
+    return /(^|\/)QuarvisJApplet\.class$/i.test((node.getAttribute("code") || "").trim());
+  }
+
+  function namedNode(scene, name) {
+    try {
+      return scene.getNamedNode(name);
+    } catch {
+      return null;
+    }
+  }
+
+  // Scene names are "part_" and the deck's name; the panel shows the latter.
+  function displayName(name) {
+    return name.startsWith("part_") && name.length > 5 ? name.slice(5) : name;
+  }
+
+  function formatTime(value) {
+    if (!isFinite(value)) return "–";
+    return Number(value.toPrecision(4)).toString();
+  }
+
+  // ------------------------------------------------------------ the scene
+
+  // One embedded scene: an X_ITE browser in the embed's place.
+  class SceneView {
+    constructor(embed) {
+      this.src = sceneSource(embed);
+      this.root = element("div", "quarvis-scene");
+      this.root.dataset.state = "loading";
+      this.root.style.width = cssSize(embed.getAttribute("width"), "640px");
+      this.root.style.height = cssSize(embed.getAttribute("height"), "480px");
+      this.overlay = element("div", "quarvis-loading");
+      this.spinner = element("div", "quarvis-spinner");
+      this.message = element("div", "quarvis-loading-text", "Loading " + this.src);
+      this.bar = element("div", "quarvis-progress");
+      this.barFill = element("div", "quarvis-progress-fill");
+      this.bar.appendChild(this.barFill);
+      this.overlay.append(this.spinner, this.message, this.bar);
+      this.root.appendChild(this.overlay);
+      embed.replaceWith(this.root);
+      this.panels = [];
+      this.ready = this.load();
+    }
+
+    progress(text, fraction) {
+      this.message.textContent = text;
+      if (fraction === null) this.bar.classList.add("quarvis-progress-unknown");
+      else {
+        this.bar.classList.remove("quarvis-progress-unknown");
+        this.barFill.style.width = Math.round(100 * Math.min(1, Math.max(0, fraction))) + "%";
+      }
+    }
+
+    // The scene's address and, for a .wrl, the .x3d beside it.
+    candidates() {
+      const url = new URL(this.src, document.baseURI);
+      const list = [url.href];
+      if (/\.wrl$/i.test(url.pathname)) {
+        const x3d = new URL(url.href);
+        x3d.pathname = x3d.pathname.replace(/\.wrl$/i, (m) => (m === ".WRL" ? ".X3D" : ".x3d"));
+        list.push(x3d.href);
+      }
+      return list;
+    }
+
+    async fetchScene() {
+      const failures = [];
+      for (const url of this.candidates()) {
+        const name = decodeURIComponent(url.replace(/[?#].*$/, "").replace(/^.*\//, ""));
+        this.progress("Loading " + name, null);
+        try {
+          const text = await readText(url, (loaded, total) => {
+            this.progress(
+              "Loading " + name + ": " + megabytes(loaded) + (total ? " of " + megabytes(total) : ""),
+              total ? loaded / total : null,
+            );
+          });
+          return { url, name, text };
+        } catch (error) {
+          failures.push(name + " (" + error.message.trim() + ")");
+        }
+      }
+      let message = "The scene could not be loaded: " + failures.join(", ") + ".";
+      if (location.protocol === "file:")
+        message += " Browsers do not let a page opened from a file read other files: serve the folder with a web server.";
+      throw new Error(message);
+    }
+
+    async load() {
+      try {
+        const [X3D, source] = await Promise.all([loadXite(), this.fetchScene(), loadStyle()]);
+        this.X3D = X3D;
+        this.url = source.url;
+        this.progress("Building " + source.name + " (" + megabytes(source.text.length) + ")", null);
+        // Let the message show before the parse takes the main thread.
+        await new Promise((resolve) => setTimeout(resolve, 30));
+
+        const canvas = document.createElement("x3d-canvas");
+        canvas.className = "quarvis-canvas";
+        canvas.setAttribute("splashScreen", "false");
+        // The panel shows the bound view; no pop-up names over the scene.
+        canvas.setAttribute("notifications", "false");
+        // Relative addresses in the scene (textures) resolve beside it.
+        canvas.setAttribute("baseURL", source.url);
+        this.root.insertBefore(canvas, this.overlay);
+        this.canvas = canvas;
+        const browser = canvas.browser || X3D.getBrowser(canvas);
+        this.browser = browser;
+        const scene = await browser.createX3DFromString(source.text);
+        await browser.replaceWorld(scene);
+        this.scene = browser.currentScene;
+        this.overlay.remove();
+        this.root.dataset.state = "ready";
+        this.root.dataset.sceneUrl = source.url;
+        this.controls = new SceneControls(this);
+        for (const panel of this.panels) panel.attach(this.controls);
+        this.root.dispatchEvent(new CustomEvent("quarvis-scene-ready", { bubbles: true, detail: this }));
+      } catch (error) {
+        this.root.dataset.state = "error";
+        this.spinner.remove();
+        this.bar.remove();
+        this.message.textContent = String(error && error.message ? error.message : error);
+        this.overlay.classList.add("quarvis-error");
+        for (const panel of this.panels) panel.fail("No scene: " + this.message.textContent);
+        console.warn("Quarvis viewer: " + this.message.textContent);
+      }
+      return this;
+    }
+
+    addPanel(panel) {
+      this.panels.push(panel);
+      if (this.controls) panel.attach(this.controls);
+      else if (this.root.dataset.state === "error") panel.fail("No scene: " + this.message.textContent);
+    }
+  }
+
+  // What the panel may do with a loaded scene, through its fixed names only.
+  class SceneControls {
+    constructor(view) {
+      const scene = view.scene;
+      this.browser = view.browser;
+      this.scene = scene;
+      this.clock = namedNode(scene, "Clock");
+      this.clockControl = namedNode(scene, "ClockControl");
+      this.viewPartName = namedNode(scene, "ViewPartName");
+      this.touchControl = namedNode(scene, "TouchControl");
+      const inputData = namedNode(scene, "InputData");
+      let names = [];
+      try {
+        if (inputData) names = Array.from(inputData.getField("partName"), String);
+      } catch {
+        names = [];
+      }
+      this.parts = names.map((name) => ({
+        name,
+        switchNode: namedNode(scene, name + "_BodySwitch"),
+      }));
+      this.dynamic = names.some((name) => namedNode(scene, name + "_Morph"));
+      this.viewpoints = VIEWPOINTS.map(([name, label]) => ({ name, label, node: namedNode(scene, name) })).filter(
+        (viewpoint) => viewpoint.node,
+      );
+      // The end time of the morph, in the model's time units, as written.
+      this.endTime = this.clock ? Number(this.clock.getField("cycleInterval").getValue()) : NaN;
+      this.playSeconds = DEFAULT_PLAY_SECONDS;
+      this.position = 0; // the clock's fraction while stopped
+      this.reverse = false;
+      this.playing = false;
+      this.listeners = new Set();
+      this.shownFraction = 0; // what ClockControl passes on to the scene
+      if (this.clock) {
+        this.clock.getField("fraction_changed").addFieldCallback(this, (value) => {
+          this.position = Number(value);
+        });
+        this.clock.getField("isActive").addFieldCallback(this, (value) => {
+          if (!value && this.playing) {
+            this.playing = false;
+            this.emit("playing");
+          }
+        });
+      }
+      if (this.clockControl) {
+        this.clockControl.getField("fraction_changed").addFieldCallback(this, (value) => {
+          this.shownFraction = Number(value);
+          this.emit("time");
+        });
+      }
+    }
+
+    on(listener) {
+      this.listeners.add(listener);
+    }
+
+    emit(what) {
+      for (const listener of this.listeners) listener(what);
+    }
+
+    // The browser's time of the current frame (seconds since 1970, as the
+    // clock's startTime and stopTime count).
+    now() {
+      const time = typeof this.browser.getCurrentTime === "function" ? this.browser.getCurrentTime() : NaN;
+      return Number.isFinite(time) ? time : Date.now() / 1000;
+    }
+
+    setPartShown(part, shown) {
+      if (part.switchNode) part.switchNode.getField("whichChoice").setValue(shown ? 0 : 1);
+    }
+
+    isPartShown(part) {
+      return part.switchNode ? part.switchNode.getField("whichChoice").getValue() !== 1 : false;
+    }
+
+    bindViewpoint(viewpoint) {
+      viewpoint.node.getField("set_bind").setValue(true);
+    }
+
+    setTouchEnabled(value) {
+      if (this.touchControl) this.touchControl.getField("TouchEnabled").setValue(Boolean(value));
+    }
+
+    // Shows the moment at clock fraction f without running the clock.
+    show(fraction) {
+      this.position = fraction;
+      if (this.clockControl) this.clockControl.getField("set_fraction").setValue(fraction);
+    }
+
+    play() {
+      if (!this.clock || this.playing) return;
+      const clock = this.clock;
+      clock.getField("cycleInterval").setValue(this.playSeconds);
+      clock.getField("loop").setValue(true);
+      clock.getField("enabled").setValue(true);
+      clock.getField("startTime").setValue(this.now() - this.position * this.playSeconds);
+      this.playing = true;
+      this.emit("playing");
+    }
+
+    pause() {
+      if (!this.clock || !this.playing) return;
+      this.clock.getField("stopTime").setValue(this.now());
+      this.playing = false;
+      this.emit("playing");
+    }
+
+    // Runs fn with the clock stopped, then starts it again if it was running.
+    async stopped(fn) {
+      const wasPlaying = this.playing;
+      if (wasPlaying) {
+        this.pause();
+        await this.browser.nextFrame();
+      }
+      fn();
+      if (wasPlaying) this.play();
+    }
+
+    // Jumps to the moment at the shown fraction s (0 start, 1 end).
+    seek(shown) {
+      return this.stopped(() => this.show(this.reverse ? 1 - shown : shown));
+    }
+
+    // Reverses the direction of play; the moment shown stays where it is.
+    setReverse(value) {
+      value = Boolean(value);
+      if (value === this.reverse) return Promise.resolve();
+      return this.stopped(() => {
+        this.reverse = value;
+        if (this.clockControl) this.clockControl.getField("IsReverse").setValue(value);
+        this.show(1 - this.position);
+        this.emit("reverse");
+      });
+    }
+
+    setPlaySeconds(seconds) {
+      this.playSeconds = seconds;
+      if (this.playing && this.clock) this.clock.getField("cycleInterval").setValue(seconds);
+    }
+  }
+
+  // ------------------------------------------------------------ the panel
+
+  class ControlPanel {
+    constructor(applet) {
+      this.root = element("div", "quarvis-panel");
+      this.root.style.width = cssSize(applet.getAttribute("width"), "155px");
+      this.root.style.height = cssSize(applet.getAttribute("height"), "620px");
+      this.status = element("div", "quarvis-panel-status", "Loading the scene…");
+      this.root.appendChild(this.status);
+      applet.replaceWith(this.root);
+    }
+
+    fail(message) {
+      this.status.textContent = message;
+      this.status.classList.add("quarvis-error");
+    }
+
+    section(title) {
+      const box = element("section", "quarvis-section");
+      box.appendChild(element("h2", "quarvis-section-title", title));
+      this.root.appendChild(box);
+      return box;
+    }
+
+    attach(controls) {
+      if (this.controls) return;
+      this.controls = controls;
+      this.status.remove();
+      this.buildPointer(controls);
+      this.buildAnimation(controls);
+      this.buildViewpoints(controls);
+      this.buildParts(controls);
+    }
+
+    buildPointer(controls) {
+      const box = this.section("Under the pointer");
+      const name = element("output", "quarvis-part-name", "–");
+      name.setAttribute("aria-live", "polite");
+      name.dataset.part = "";
+      box.appendChild(name);
+      const touch = element("label", "quarvis-check");
+      const touchBox = element("input");
+      touchBox.type = "checkbox";
+      touchBox.checked = true;
+      touchBox.className = "quarvis-touch";
+      touchBox.addEventListener("change", () => controls.setTouchEnabled(touchBox.checked));
+      touch.append(touchBox, document.createTextNode(" Click hides a part"));
+      touch.title = "The parts' touch sensors: a click hides a part, the pointer names it";
+      box.appendChild(touch);
+      if (controls.viewPartName) {
+        controls.viewPartName.getField("PartNameText").addFieldCallback(this, (value) => {
+          const text = String(value);
+          name.textContent = text ? displayName(text) : "–";
+          name.title = text;
+          name.dataset.part = text;
+          this.highlight(text);
+        });
+      }
+    }
+
+    buildAnimation(controls) {
+      const box = this.section("Animation");
+      const row = element("div", "quarvis-row");
+      const play = button("▶", "Play", () => controls.play());
+      play.classList.add("quarvis-play");
+      const pause = button("❚❚", "Pause", () => controls.pause());
+      pause.classList.add("quarvis-pause");
+      const reverse = button("⇄", "Play backwards", () => controls.setReverse(!controls.reverse));
+      reverse.classList.add("quarvis-reverse");
+      reverse.setAttribute("aria-pressed", "false");
+      row.append(play, pause, reverse);
+      box.appendChild(row);
+
+      const time = element("output", "quarvis-time");
+      box.appendChild(time);
+      const slider = element("input", "quarvis-slider");
+      slider.type = "range";
+      slider.min = "0";
+      slider.max = "1000";
+      slider.value = "0";
+      slider.title = "Moment shown";
+      slider.addEventListener("input", () => controls.seek(Number(slider.value) / 1000));
+      box.appendChild(slider);
+
+      const speed = element("label", "quarvis-speed");
+      const select = element("select");
+      for (const seconds of PLAY_SECONDS) {
+        const option = element("option", "", seconds + " s");
+        option.value = String(seconds);
+        option.selected = seconds === controls.playSeconds;
+        select.appendChild(option);
+      }
+      select.addEventListener("change", () => controls.setPlaySeconds(Number(select.value)));
+      speed.append(document.createTextNode("One pass "), select);
+      box.appendChild(speed);
+
+      if (!controls.dynamic) {
+        for (const control of [play, pause, reverse, slider, select]) control.disabled = true;
+        time.textContent = "Static scene";
+        return;
+      }
+
+      // The time shown follows the scene at most a few times a second.
+      let scheduled = false;
+      const showTime = () => {
+        scheduled = false;
+        const fraction = controls.shownFraction;
+        time.textContent = "t = " + formatTime(fraction * controls.endTime) + " of " + formatTime(controls.endTime);
+        time.dataset.fraction = String(fraction);
+        if (document.activeElement !== slider) slider.value = String(Math.round(fraction * 1000));
+      };
+      const update = (what) => {
+        if (what === "time") {
+          if (!scheduled) {
+            scheduled = true;
+            setTimeout(showTime, 100);
+          }
+        } else {
+          play.disabled = controls.playing;
+          pause.disabled = !controls.playing;
+          reverse.setAttribute("aria-pressed", String(controls.reverse));
+          reverse.classList.toggle("quarvis-active", controls.reverse);
+        }
+      };
+      controls.on(update);
+      update("playing");
+      showTime();
+    }
+
+    buildViewpoints(controls) {
+      const box = this.section("Views");
+      const grid = element("div", "quarvis-viewpoints");
+      for (const viewpoint of controls.viewpoints) {
+        const node = button(viewpoint.label, "Go to the view " + viewpoint.name, () => controls.bindViewpoint(viewpoint));
+        node.dataset.viewpoint = viewpoint.name;
+        viewpoint.node.getField("isBound").addFieldCallback(this, (bound) => {
+          node.classList.toggle("quarvis-active", Boolean(bound));
+        });
+        node.classList.toggle("quarvis-active", Boolean(viewpoint.node.getField("isBound").getValue()));
+        grid.appendChild(node);
+      }
+      box.appendChild(grid);
+    }
+
+    // The list is built once; a part's row changes only when its switch does.
+    buildParts(controls) {
+      const box = this.section("Parts (" + controls.parts.length + ")");
+      box.classList.add("quarvis-parts-section");
+      const row = element("div", "quarvis-row");
+      const rows = [];
+      const setAll = (shown) => {
+        controls.parts.forEach((part, index) => {
+          controls.setPartShown(part, shown);
+          rows[index].show(shown);
+        });
+      };
+      row.append(button("All", "Show every part", () => setAll(true)), button("None", "Hide every part", () => setAll(false)));
+      box.appendChild(row);
+
+      const list = element("ul", "quarvis-parts");
+      const fragment = document.createDocumentFragment();
+      this.rows = new Map();
+      controls.parts.forEach((part, index) => {
+        const item = element("li", "quarvis-part");
+        const label = element("label");
+        const check = element("input");
+        check.type = "checkbox";
+        check.dataset.index = String(index);
+        check.checked = controls.isPartShown(part);
+        check.disabled = !part.switchNode;
+        const text = element("span", "", displayName(part.name));
+        label.title = part.name;
+        label.append(check, text);
+        item.appendChild(label);
+        item.dataset.part = part.name;
+        fragment.appendChild(item);
+        this.rows.set(part.name, item);
+        // The row's state changes only when the part's switch does; the
+        // deletion scripts send the switch an event every frame.
+        let shown = check.checked;
+        const show = (now) => {
+          if (now !== shown && part.switchNode) {
+            shown = now;
+            check.checked = now;
+          }
+        };
+        rows.push({ show });
+        if (part.switchNode) part.switchNode.getField("whichChoice").addFieldCallback(this, (value) => show(value !== 1));
+      });
+      list.appendChild(fragment);
+      list.addEventListener("change", (event) => {
+        const index = Number(event.target.dataset.index);
+        if (!Number.isInteger(index)) return;
+        controls.setPartShown(controls.parts[index], event.target.checked);
+        rows[index].show(event.target.checked);
+      });
+      box.appendChild(list);
+    }
+
+    highlight(name) {
+      if (this.highlighted) this.highlighted.classList.remove("quarvis-pointed");
+      this.highlighted = (name && this.rows && this.rows.get(name)) || null;
+      if (this.highlighted) this.highlighted.classList.add("quarvis-pointed");
+    }
+  }
+
+  // ------------------------------------------------------------ the page
+
+  const views = [];
+  const panels = [];
+
+  function pair() {
+    panels.forEach((panel, index) => {
+      if (panel.view) return;
+      const view = views[Math.min(index, views.length - 1)];
+      if (!view) return;
+      panel.view = view;
+      view.addPanel(panel);
+    });
+  }
+
+  function scan() {
+    const before = views.length + panels.length;
+    for (const embed of document.querySelectorAll("embed")) if (sceneSource(embed)) views.push(new SceneView(embed));
+    for (const applet of document.querySelectorAll("applet")) if (isQuarvisApplet(applet)) panels.push(new ControlPanel(applet));
+    if (views.length + panels.length > before) loadStyle();
+    pair();
+    return views.length;
+  }
+
+  let resolveReady;
+  const ready = new Promise((resolve) => {
+    resolveReady = resolve;
+  });
+
+  async function finish() {
+    scan();
+    pair();
+    // A panel without a scene says so.
+    for (const panel of panels) if (!panel.view) panel.fail("This page embeds no VRML or X3D scene.");
+    await Promise.all(views.map((view) => view.ready));
+    resolveReady(views);
+  }
+
+  window.QuarvisViewer = {
+    ready,
+    views,
+    panels,
+    scan,
+  };
+
+  if (document.readyState === "loading") {
+    // Replace embeds as the parser inserts them, before the browser asks for
+    // a plug-in (and starts downloading the scene as a file).
+    const observer = new MutationObserver(() => scan());
+    observer.observe(document.documentElement || document, { childList: true, subtree: true });
+    document.addEventListener("DOMContentLoaded", () => {
+      observer.disconnect();
+      finish();
+    });
+  } else {
+    finish();
+  }
+})();
