@@ -1,0 +1,19 @@
+#pragma once
+// The About box: the application icon, the version line and one more line,
+// with an OK button.
+
+#include <QDialog>
+
+namespace quarvis::shell {
+
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+inline constexpr const char* kAboutVersionLine = "Quarvis Version 1.0";
+inline constexpr const char* kAboutSecondLine = "Crash models to web scenes";
+
+}  // namespace quarvis::shell

@@ -1,0 +1,54 @@
+#pragma once
+// CMainFrame: the main window. Three menus, the accelerator keys, a status
+// bar with the message pane and the Caps, Num and Scroll Lock indicators, and
+// the HTML view as its one view. No toolbar.
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace quarvis::shell {
+
+class CQuarvisView;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(CQuarvisView* view);
+
+  CQuarvisView* GetActiveView() const { return view_; }
+
+  // The action of a menu item or accelerator, by command id (nullptr for
+  // none). Menu items and accelerators of the same command share it.
+  QAction* CommandAction(int command) const;
+
+  // The window title from the document's: "Untitled - Quarvis".
+  void OnUpdateFrameTitle(const QString& document_title);
+
+  void SetMessageText(const QString& text);
+  QString MessageText() const;
+  // Reads the lock keys again (also done on a timer).
+  void UpdateIndicators();
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  QAction* AddCommand(int command, const QString& text);
+  void CreateMenus();
+  void CreateAccelerators();
+  void CreateStatusBar();
+
+  CQuarvisView* view_;
+  std::map<int, QAction*> commands_;
+  QLabel* message_pane_ = nullptr;
+  QLabel* indicators_[3] = {};
+  QTimer* indicator_timer_ = nullptr;
+};
+
+}  // namespace quarvis::shell

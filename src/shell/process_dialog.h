@@ -1,0 +1,55 @@
+#pragma once
+// The "Data Processing" dialog window: the form of dialog::kProcessForm on a
+// QDialog, serving CProcess as its framework. Each button's click runs the
+// action the command map binds to its id; Enter presses the default button
+// (Step 0's "Process"), Escape and the window's close button cancel.
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+
+#include "dialog/process.h"
+
+class QLineEdit;
+
+namespace quarvis::shell {
+
+class CProcessDialog : public QDialog, public dialog::DialogFramework {
+  Q_OBJECT
+
+ public:
+  using Navigator = std::function<void(const QString& path)>;
+
+  // navigate makes the main window's active view show a page.
+  CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps = {});
+
+  dialog::CProcess& Process() { return process_; }
+  // The control with a template id (nullptr for none).
+  QWidget* Control(int id) const;
+
+  // dialog::DialogFramework
+  dialog::DialogResult RunModal() override;
+  void EndModal(dialog::DialogResult result) override;
+  std::string ControlText(int control) const override;
+  void SetControlText(int control, const std::string& text) override;
+  void RejectControl(int control, const std::string& message) override;
+  std::optional<dialog::ChosenFile> OpenFile(const std::vector<dialog::FileFilter>& filters) override;
+  void NavigateActiveView(const std::string& path) override;
+
+ public slots:
+  void reject() override;  // Escape and the close button: cancel
+
+ private:
+  void BuildForm();
+  QLineEdit* Edit(int id) const;
+
+  Navigator navigate_;
+  std::map<int, QWidget*> controls_;
+  dialog::CProcess process_;
+};
+
+// The title of the application's message boxes.
+inline constexpr const char* kMessageTitle = "Quarvis";
+
+}  // namespace quarvis::shell

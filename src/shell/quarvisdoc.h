@@ -1,0 +1,35 @@
+#pragma once
+// CQuarvisDoc: the application's one document. It holds no data: opening
+// reads nothing and saving writes nothing; it gives the window its title.
+
+#include <QObject>
+#include <QString>
+
+namespace quarvis::shell {
+
+class CQuarvisDoc : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  const QString& GetTitle() const { return title_; }
+  const QString& GetPathName() const { return path_; }
+
+  bool OnNewDocument();
+  // false when the file cannot be read.
+  bool OnOpenDocument(const QString& path);
+  // Creates or empties the file; false when it cannot be written.
+  bool OnSaveDocument(const QString& path);
+
+ signals:
+  void titleChanged(const QString& title);
+
+ private:
+  void SetPathName(const QString& path);
+
+  QString title_;
+  QString path_;
+};
+
+}  // namespace quarvis::shell

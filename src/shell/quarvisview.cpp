@@ -1,0 +1,62 @@
+#include "shell/quarvisview.h"
+
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+#include "shell/file_dialogs.h"
+
+namespace quarvis::shell {
+
+CQuarvisView::CQuarvisView(CQuarvisDoc* document, QWidget* parent) : QWebEngineView(parent), document_(document) {
+  setObjectName(QStringLiteral("CQuarvisView"));
+  connect(this, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+}
+
+CQuarvisView::~CQuarvisView() = default;
+
+QString MissingPageHtml(const QString& path) {
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>No page</title></head>"
+             "<body style=\"font-family: sans-serif; margin: 2em\">"
+             "<h2>There is no page to show</h2>"
+             "<p>The file <code>%1</code> does not exist.</p>"
+             "<p>Step 1 writes the page beside the model file: run Step 1 first, and if it did not write the "
+             "page, its messages are in the step log <code>imsi.dbg</code> in the same folder.</p>"
+             "</body></html>")
+      .arg(path.toHtmlEscaped());
+}
+
+void CQuarvisView::Navigate(const QString& path) {
+  const QFileInfo file(path);
+  if (file.isFile()) {
+    load(QUrl::fromLocalFile(file.absoluteFilePath()));
+  } else {
+    // The base address lets the message page be told apart from a blank view.
+    setHtml(MissingPageHtml(path.isEmpty() ? QStringLiteral("(no name)") : path),
+            QUrl(QStringLiteral("quarvis:missing-page")));
+  }
+}
+
+void CQuarvisView::Clear() { setUrl(QUrl(QStringLiteral("about:blank"))); }
+
+std::vector<dialog::FileFilter> CQuarvisView::HtmlFilters() {
+  return dialog::ParseFilterList("HTML Files|*.html;*.htm|All Files|*.*||");
+}
+
+void CQuarvisView::OnShellDisplayOpen() {
+  if (auto chosen = RunOpenFileDialog(this, HtmlFilters()))
+    Navigate(QString::fromStdString(chosen->path));
+}
+
+void CQuarvisView::OnFilePrint() {
+  if (printer_) return;  // the last page is still being printed
+  auto printer = std::make_unique<QPrinter>();
+  QPrintDialog dialog(printer.get(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  printer_ = std::move(printer);
+  print(printer_.get());
+}
+
+}  // namespace quarvis::shell

@@ -1,0 +1,49 @@
+#pragma once
+// CQuarvisView: the main frame's one view, a web view that shows local HTML
+// pages: the page Step 1 writes (through Navigate, from the processing
+// dialog's Display) or one the user opens ("Shell Display" > "Open").
+
+#include <QWebEngineView>
+
+#include <memory>
+#include <vector>
+
+#include "dialog/process.h"
+
+class QPrinter;
+
+namespace quarvis::shell {
+
+class CQuarvisDoc;
+
+class CQuarvisView : public QWebEngineView {
+  Q_OBJECT
+
+ public:
+  CQuarvisView(CQuarvisDoc* document, QWidget* parent = nullptr);
+  ~CQuarvisView() override;
+
+  CQuarvisDoc* GetDocument() const { return document_; }
+
+  // Shows a local file; returns at once, the page loads in the background.
+  // A path that names no file shows a page that says so.
+  void Navigate(const QString& path);
+  // Back to the empty view of start-up.
+  void Clear();
+
+  // The HTML file dialog's filters, "HTML Files" first.
+  static std::vector<dialog::FileFilter> HtmlFilters();
+
+ public slots:
+  void OnShellDisplayOpen();
+  void OnFilePrint();
+
+ private:
+  CQuarvisDoc* document_;
+  std::unique_ptr<QPrinter> printer_;  // alive until the page has been printed
+};
+
+// The page shown for a path that names no file.
+QString MissingPageHtml(const QString& path);
+
+}  // namespace quarvis::shell

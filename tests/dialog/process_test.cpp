@@ -1,0 +1,476 @@
+#include "dialog/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <tuple>
+
+#include "dialog/fake_framework.h"
+#include "dialog/process_form.h"
+#include "support/deck_text.h"
+#include "support/temp_folder.h"
+
+namespace quarvis {
+namespace {
+
+using dialog::CProcess;
+using dialog::DialogResult;
+using test::FakeFramework;
+
+using Step0Call = std::tuple<std::string, std::string, std::string, double, std::int32_t>;
+using Step1Call = std::tuple<std::string, std::string, std::int32_t, double, double, std::int32_t>;
+
+// A dialog on a fake window whose step calls are recorded, not run.
+class ProcessTest : public ::testing::Test {
+ protected:
+  ProcessTest()
+      : process(window, dialog::StepEntries{
+                            [this](const std::string& deck, const std::string& tme, const std::string& base,
+                                   double index, std::int32_t colour) {
+                              step0_calls.emplace_back(deck, tme, base, index, colour);
+                            },
+                            [this](const std::string& tme, const std::string& base, std::int32_t conversion,
+                                   double scale, double size, std::int32_t browser) {
+                              step1_calls.emplace_back(tme, base, conversion, scale, size, browser);
+                            }}) {}
+
+  // Types into the form what the user would before pressing a button.
+  void Type(int control, const std::string& text) { window.form[control] = text; }
+  const std::string& Shown(int control) { return window.form[control]; }
+
+  FakeFramework window;
+  std::vector<Step0Call> step0_calls;
+  std::vector<Step1Call> step1_calls;
+  CProcess process;
+};
+
+const std::vector<int> kExchangeOrder = {1000, 1001, 1002, 1005, 1008, 1006, 1007, 1009, 1010, 1011};
+
+TEST_F(ProcessTest, NewDialogShowsEmptyTextsAndZerosInExchangeOrderThenRunsModally) {
+  process.DoModal();
+  EXPECT_EQ(window.writes, kExchangeOrder);
+  EXPECT_EQ(window.modal_runs, 1);
+  for (int id : {1000, 1001, 1002, 1010}) EXPECT_EQ(Shown(id), "") << id;
+  for (int id : {1005, 1006, 1007, 1008, 1009, 1011}) EXPECT_EQ(Shown(id), "0") << id;
+}
+
+TEST_F(ProcessTest, TakeOverReadsEveryControlInExchangeOrderIntoItsField) {
+  process.Show();
+  Type(1000, "deck.dyn");
+  Type(1001, "run.tme");
+  Type(1002, "out");
+  Type(1005, "2");
+  Type(1008, "1.5");
+  Type(1006, "2");
+  Type(1007, "7.25");
+  Type(1009, "1");
+  Type(1010, "page.htm");
+  Type(1011, "2.5");
+  window.reads.clear();
+  ASSERT_TRUE(process.TakeOver());
+  EXPECT_EQ(window.reads, kExchangeOrder);
+  EXPECT_EQ(process.m_strDynFile, "deck.dyn");
+  EXPECT_EQ(process.m_strTmeFile, "run.tme");
+  EXPECT_EQ(process.m_strOutName, "out");
+  EXPECT_EQ(process.m_nBrowserOption, 2);
+  EXPECT_EQ(process.m_dScaleFactor, 1.5);
+  EXPECT_EQ(process.m_nDeletedPartColor, 2);
+  EXPECT_EQ(process.m_dObjectSize, 7.25);
+  EXPECT_EQ(process.m_nConversionOption, 1);
+  EXPECT_EQ(process.m_strDisplayFile, "page.htm");
+  EXPECT_EQ(process.m_dDeformationIndex, 2.5);
+  EXPECT_TRUE(window.rejected.empty());
+}
+
+TEST(ProcessNumbers, WholeNumbers) {
+  const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+      {"12", 12},          {" -7\t", -7},       {"+3", 3},           {"007", 7},
+      {"2147483647", std::numeric_limits<std::int32_t>::max()},   {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", {}},  {"", {}},            {"  ", {}},          {"abc", {}},
+      {"1.5", {}},         {"1 2", {}},         {"0x10", {}},        {"+-1", {}},
+      {"1e2", {}},         {"-", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(dialog::ParseWholeNumber(text), expected) << '"' << text << '"';
+}
+
+TEST(ProcessNumbers, RealNumbers) {
+  const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+      {"3", 3.0},      {"0.5", 0.5},    {".5", 0.5},      {"-2.", -2.0},   {"+4", 4.0},
+      {"1e3", 1000.0}, {" 1.5E-2 ", 0.015}, {"-0", -0.0}, {"2e+1", 20.0},
+      {"", {}},        {".", {}},       {"e5", {}},       {"1e", {}},      {"1e+", {}},
+      {"inf", {}},     {"nan", {}},     {"0x1p3", {}},    {"1,5", {}},     {"1e999", {}},
+      {"--1", {}},     {"1.2.3", {}},   {"3 4", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(dialog::ParseRealNumber(text), expected) << '"' << text << '"';
+}
+
+TEST(ProcessNumbers, RealsShowInGeneralNotationWithFifteenDigits) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {3.0, "3"}, {0.5, "0.5"}, {1.0 / 3.0, "0.333333333333333"}, {1e-20, "1e-20"},
+      {123456789012345678.0, "1.23456789012346e+17"}, {-2.25, "-2.25"}, {0.0, "0"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(dialog::FormatReal(value), text) << value;
+}
+
+TEST_F(ProcessTest, ShowWritesIntegersInDecimalAndRealsInGeneralNotation) {
+  process.m_nBrowserOption = -5;
+  process.m_dScaleFactor = 3.0;
+  process.m_dObjectSize = 0.1;
+  process.m_strOutName = "x y";
+  process.Show();
+  EXPECT_EQ(Shown(1005), "-5");
+  EXPECT_EQ(Shown(1008), "3");
+  EXPECT_EQ(Shown(1007), "0.1");
+  EXPECT_EQ(Shown(1002), "x y");
+}
+
+// For every numeric control: a text that is not a number there stops the
+// take-over at that control; the fields before it take the form's values,
+// it and the ones after keep theirs.
+TEST_F(ProcessTest, FailedTakeOverStopsAtTheControlThatDoesNotParse) {
+  const std::map<int, std::string> good = {{1000, "d.dyn"}, {1001, "h.tme"}, {1002, "o"},    {1005, "2"},
+                                           {1008, "2.5"},   {1006, "2"},     {1007, "9.5"},  {1009, "2"},
+                                           {1010, "o.htm"}, {1011, "4.5"}};
+  for (std::size_t bad = 0; bad < kExchangeOrder.size(); ++bad) {
+    const int bad_id = kExchangeOrder[bad];
+    if (bad_id == 1000 || bad_id == 1001 || bad_id == 1002 || bad_id == 1010) continue;  // texts always parse
+    SCOPED_TRACE(bad_id);
+    FakeFramework w;
+    CProcess p(w);
+    w.form = good;
+    w.form[bad_id] = "1x";
+    EXPECT_FALSE(p.TakeOver());
+    ASSERT_EQ(w.rejected.size(), 1u);
+    EXPECT_EQ(w.rejected[0].first, bad_id);
+    EXPECT_NE(w.rejected[0].second.find("number"), std::string::npos);
+    EXPECT_EQ(w.reads, std::vector<int>(kExchangeOrder.begin(), kExchangeOrder.begin() + bad + 1));
+
+    CProcess fresh(w);  // the values the fields had before
+    for (std::size_t i = 0; i < kExchangeOrder.size(); ++i) {
+      const CProcess::Exchanged& e = CProcess::kExchange[i];
+      ASSERT_EQ(e.control, kExchangeOrder[i]);
+      std::string now, before;
+      std::visit(
+          [&](auto member) {
+            now = ::testing::PrintToString(p.*member);
+            before = ::testing::PrintToString(fresh.*member);
+          },
+          e.field);
+      if (i < bad) {
+        EXPECT_NE(now, before) << "control " << e.control << " should have been taken over";
+      } else {
+        EXPECT_EQ(now, before) << "control " << e.control << " should keep its value";
+      }
+    }
+  }
+}
+
+TEST(ProcessDeckNames, Derivation) {
+  struct Case {
+    std::string path, name, directory, base;
+  };
+  const std::vector<Case> cases = {
+      {"/data/run/model.dyn", "model.dyn", "/data/run/", "model"},
+      {"C:\\F\\model.dyn", "model.dyn", "C:\\F\\", "model"},
+      {"/d/deckfile", "deckfile", "/d/", "deck"},       // no extension: still loses four characters
+      {"/d/a.dy", "a.dy", "/d/", ""},                   // four characters
+      {"/d/abc", "abc", "/d/", ""},                     // fewer
+      {"/d/car.v2.dyn", "car.v2.dyn", "/d/", "car.v2"}, // only the last four
+      {"/d/modèle.dyn", "modèle.dyn", "/d/", "modèle"},
+      {"/d/x.déf", "x.déf", "/d/", "x"},                // characters, not bytes
+      {"", "", "", ""},                                 // no deck chosen yet
+  };
+  for (const Case& c : cases) {
+    const dialog::DeckNames n = dialog::DeriveDeckNames(c.path, c.name);
+    EXPECT_EQ(n.directory, c.directory) << c.path;
+    EXPECT_EQ(n.base_name, c.base) << c.path;
+  }
+}
+
+// Dialog units: a quarter of the average letter width across, an eighth of
+// the font height down, each rounded half up.
+TEST(ProcessForm, DialogUnitsToPixels) {
+  struct Case {
+    dialog::DialogBaseUnits units;
+    dialog::DialogRect in, out;
+  };
+  const std::vector<Case> cases = {
+      {{6, 13}, {181, 94, 50, 14}, {272, 153, 75, 23}},  // 271.5, 152.75, 75, 22.75
+      {{7, 13}, {307, 297, 1, 3}, {537, 483, 2, 5}},     // 537.25, 482.625, 1.75, 4.875
+      {{8, 16}, {0, 0, 2, 1}, {0, 0, 4, 2}},
+  };
+  for (const Case& c : cases) {
+    const dialog::DialogRect r = dialog::ToPixels(c.in, c.units);
+    EXPECT_EQ(std::tie(r.left, r.top, r.width, r.height), std::tie(c.out.left, c.out.top, c.out.width, c.out.height))
+        << c.in.left << "," << c.in.top;
+  }
+}
+
+TEST(ProcessFilters, ListsParseIntoNamesAndPatterns) {
+  using dialog::FileFilter;
+  EXPECT_EQ(dialog::ParseFilterList(dialog::kDeckFilter),
+            (std::vector<FileFilter>{{"LS-DYNA Input Files (*.dyn)", {"*.dyn", "*.TIF"}}, {"ALL Files(*.*)", {"*.*"}}}));
+  EXPECT_EQ(dialog::ParseFilterList(dialog::kHistoryFilter),
+            (std::vector<FileFilter>{{"LS-DYNA Diplacement History Files (*.tme)", {"*.tme", "*.TIF"}},
+                                     {"ALL Files(*.*)", {"*.*"}}}));
+  EXPECT_EQ(dialog::ParseFilterList("A|*.a||B|*.b||"), (std::vector<FileFilter>{{"A", {"*.a"}}}));
+  EXPECT_TRUE(dialog::ParseFilterList("").empty());
+}
+
+TEST_F(ProcessTest, OpenDynDerivesDirectoryAndBaseNameAndShowsThem) {
+  window.Choose(dialog::ChosenFile{"model.dyn", "/data/run/model.dyn"});
+  process.OnOpenDyn();
+  ASSERT_EQ(window.filter_lists.size(), 1u);
+  EXPECT_EQ(window.filter_lists[0], dialog::ParseFilterList(dialog::kDeckFilter));
+  EXPECT_EQ(process.m_strDynFile, "model.dyn");
+  EXPECT_EQ(process.m_strDynPath, "/data/run/model.dyn");
+  EXPECT_EQ(process.m_strDirectory, "/data/run/");
+  EXPECT_EQ(process.m_strOutName, "model");
+  EXPECT_EQ(Shown(1000), "model.dyn");
+  EXPECT_EQ(Shown(1002), "model");
+
+  // A second deck elsewhere replaces everything derived from the first.
+  window.Choose(dialog::ChosenFile{"other.k.dyn", "/elsewhere/other.k.dyn"});
+  process.OnOpenDyn();
+  EXPECT_EQ(process.m_strDirectory, "/elsewhere/");
+  EXPECT_EQ(process.m_strOutName, "other.k");
+  EXPECT_EQ(Shown(1000), "other.k.dyn");
+
+  // Cancelled: derived again from the deck kept, over what the user typed.
+  Type(1002, "typed");
+  window.Choose(std::nullopt);
+  process.OnOpenDyn();
+  EXPECT_EQ(process.m_strDynFile, "other.k.dyn");
+  EXPECT_EQ(process.m_strDynPath, "/elsewhere/other.k.dyn");
+  EXPECT_EQ(process.m_strDirectory, "/elsewhere/");
+  EXPECT_EQ(process.m_strOutName, "other.k");
+  EXPECT_EQ(Shown(1002), "other.k");
+  EXPECT_TRUE(window.reads.empty()) << "choosing files takes nothing over";
+}
+
+TEST_F(ProcessTest, OpenDynCancelledBeforeAnyDeckClearsDirectoryAndBaseName) {
+  process.m_strDirectory = "/stale/";
+  process.m_strOutName = "stale";
+  window.Choose(std::nullopt);
+  process.OnOpenDyn();
+  EXPECT_EQ(process.m_strDirectory, "");
+  EXPECT_EQ(process.m_strOutName, "");
+  EXPECT_EQ(process.m_strDynFile, "");
+}
+
+TEST_F(ProcessTest, OpenTmeSetsDeletionDefaultsWhetherOrNotAFileIsChosen) {
+  Type(1011, "9");
+  Type(1006, "2");
+  window.Choose(dialog::ChosenFile{"run.tme", "/data/run/run.tme"});
+  process.OnOpenTme();
+  ASSERT_EQ(window.filter_lists.size(), 1u);
+  EXPECT_EQ(window.filter_lists[0], dialog::ParseFilterList(dialog::kHistoryFilter));
+  EXPECT_EQ(process.m_strTmeFile, "run.tme");
+  EXPECT_EQ(process.m_dDeformationIndex, 3.0);
+  EXPECT_EQ(process.m_nDeletedPartColor, 1);
+  EXPECT_EQ(Shown(1001), "run.tme");
+  EXPECT_EQ(Shown(1011), "3");
+  EXPECT_EQ(Shown(1006), "1");
+  EXPECT_EQ(process.m_strDirectory, "") << "the history does not move the deck's folder";
+
+  process.m_dDeformationIndex = 8.0;
+  process.m_nDeletedPartColor = 2;
+  window.Choose(std::nullopt);
+  process.OnOpenTme();
+  EXPECT_EQ(process.m_strTmeFile, "run.tme");
+  EXPECT_EQ(process.m_dDeformationIndex, 3.0);
+  EXPECT_EQ(process.m_nDeletedPartColor, 1);
+}
+
+TEST_F(ProcessTest, Step0PassesTheFormAndSetsStep1Defaults) {
+  struct Case {
+    std::string history;
+    std::int32_t conversion;
+  };
+  for (const Case& c : {Case{"run.tme", 2}, Case{"", 1}}) {
+    SCOPED_TRACE(c.history);
+    step0_calls.clear();
+    process.Show();
+    Type(1000, "model.dyn");
+    Type(1001, c.history);
+    Type(1002, "model");
+    Type(1011, "2.5");
+    Type(1006, "2");
+    Type(1005, "7");  // Step 1 fields typed early are replaced
+    Type(1008, "9");
+    Type(1007, "9");
+    Type(1009, "9");
+    process.OnStep0Process();
+    ASSERT_EQ(step0_calls.size(), 1u);
+    EXPECT_EQ(step0_calls[0], Step0Call("model.dyn", c.history, "model", 2.5, 2));
+    EXPECT_EQ(process.m_nBrowserOption, 1);
+    EXPECT_EQ(process.m_nConversionOption, c.conversion);
+    EXPECT_EQ(process.m_dScaleFactor, 1.0);
+    EXPECT_EQ(process.m_dObjectSize, 5.0);
+    EXPECT_EQ(Shown(1005), "1");
+    EXPECT_EQ(Shown(1009), std::to_string(c.conversion));
+    EXPECT_EQ(Shown(1008), "1");
+    EXPECT_EQ(Shown(1007), "5");
+  }
+}
+
+TEST_F(ProcessTest, Step0WithAHistoryRefusesAColourOptionOtherThanOneOrTwo) {
+  for (const char* colour : {"0", "3", "-1"}) {
+    SCOPED_TRACE(colour);
+    window.rejected.clear();
+    process.Show();
+    Type(1000, "model.dyn");
+    Type(1001, "run.tme");
+    Type(1002, "model");
+    Type(1006, colour);
+    process.OnStep0Process();
+    EXPECT_TRUE(step0_calls.empty());
+    ASSERT_EQ(window.rejected.size(), 1u);
+    EXPECT_EQ(window.rejected[0].first, 1006);
+    EXPECT_NE(window.rejected[0].second.find("1"), std::string::npos);
+    EXPECT_EQ(process.m_nBrowserOption, 0) << "no Step 1 defaults without Step 0";
+  }
+  // Without a history the option is not used: Step 0 runs with it as it is.
+  Type(1001, "");
+  Type(1006, "0");
+  process.OnStep0Process();
+  ASSERT_EQ(step0_calls.size(), 1u);
+  EXPECT_EQ(std::get<4>(step0_calls[0]), 0);
+}
+
+TEST_F(ProcessTest, Step0AfterAFailedTakeOverRunsWithTheFieldsAsTheyStand) {
+  process.m_dDeformationIndex = 3.0;
+  process.m_nDeletedPartColor = 1;
+  process.Show();
+  Type(1000, "model.dyn");
+  Type(1001, "run.tme");
+  Type(1002, "model");
+  Type(1008, "oops");  // stops before 1006, 1011
+  Type(1006, "2");
+  Type(1011, "7");
+  process.OnStep0Process();
+  ASSERT_EQ(window.rejected.size(), 1u);
+  EXPECT_EQ(window.rejected[0].first, 1008);
+  ASSERT_EQ(step0_calls.size(), 1u);
+  EXPECT_EQ(step0_calls[0], Step0Call("model.dyn", "run.tme", "model", 3.0, 1));
+  EXPECT_EQ(process.m_dScaleFactor, 1.0) << "the defaults are set in every case";
+}
+
+TEST_F(ProcessTest, Step1PassesTheFormAndNamesThePage) {
+  process.Show();
+  Type(1001, "run.tme");
+  Type(1002, "frame01");
+  Type(1009, "2");
+  Type(1008, "1.5");
+  Type(1007, "4");
+  Type(1005, "2");
+  process.OnStep1Process();
+  ASSERT_EQ(step1_calls.size(), 1u);
+  EXPECT_EQ(step1_calls[0], Step1Call("run.tme", "frame01", 2, 1.5, 4.0, 2));
+  EXPECT_EQ(process.m_strDisplayFile, "frame01.htm");
+  EXPECT_EQ(Shown(1010), "frame01.htm");
+  EXPECT_TRUE(step0_calls.empty());
+  EXPECT_TRUE(window.ended.empty()) << "the dialog stays open";
+}
+
+TEST_F(ProcessTest, Step1SkippingStep0RunsWithZeroOptions) {
+  process.Show();
+  Type(1002, "m");
+  process.OnStep1Process();
+  ASSERT_EQ(step1_calls.size(), 1u);
+  EXPECT_EQ(step1_calls[0], Step1Call("", "m", 0, 0.0, 0.0, 0));
+}
+
+TEST_F(ProcessTest, DisplayNavigatesToThePageInTheDecksFolderAndCloses) {
+  window.Choose(dialog::ChosenFile{"model.dyn", "/data/run/model.dyn"});
+  process.OnOpenDyn();
+  process.OnStep1Process();
+  process.OnStep2Display();
+  EXPECT_EQ(window.navigated, std::vector<std::string>{"/data/run/model.htm"});
+  EXPECT_EQ(window.ended, std::vector<DialogResult>{DialogResult::kOk});
+  EXPECT_EQ(process.m_strDirectory, "/data/run/");
+  EXPECT_EQ(process.m_strDisplayFile, "model.htm");
+
+  // The user may name another page in the same folder.
+  Type(1010, "other.htm");
+  process.OnStep2Display();
+  EXPECT_EQ(window.navigated.back(), "/data/run/other.htm");
+}
+
+TEST_F(ProcessTest, DisplayWithAFormThatDoesNotParseShowsThePageButStaysOpen) {
+  process.m_strDirectory = "/f/";
+  process.Show();
+  Type(1010, "p.htm");
+  Type(1011, "three");
+  process.OnStep2Display();
+  EXPECT_EQ(window.navigated, std::vector<std::string>{"/f/p.htm"});
+  EXPECT_TRUE(window.ended.empty());
+  EXPECT_EQ(window.rejected.size(), 2u) << "once before showing, once when closing";
+}
+
+TEST_F(ProcessTest, CommandMap) {
+  for (int cancel : {2, 4, 6}) {
+    window.ended.clear();
+    window.reads.clear();
+    Type(1005, "not a number");
+    EXPECT_TRUE(process.OnCommand(cancel));
+    EXPECT_EQ(window.ended, std::vector<DialogResult>{DialogResult::kCancel}) << cancel;
+    EXPECT_TRUE(window.reads.empty()) << "cancel takes nothing over";
+  }
+  window.Choose(dialog::ChosenFile{"a.dyn", "/a/a.dyn"});
+  EXPECT_TRUE(process.OnCommand(1003));
+  EXPECT_EQ(process.m_strDynFile, "a.dyn");
+  window.Choose(dialog::ChosenFile{"a.tme", "/a/a.tme"});
+  EXPECT_TRUE(process.OnCommand(1004));
+  EXPECT_EQ(process.m_strTmeFile, "a.tme");
+  Type(1005, "1");
+  EXPECT_TRUE(process.OnCommand(1));
+  EXPECT_EQ(step0_calls.size(), 1u);
+  EXPECT_TRUE(process.OnCommand(3));
+  EXPECT_EQ(step1_calls.size(), 1u);
+  window.ended.clear();
+  EXPECT_TRUE(process.OnCommand(5));
+  EXPECT_EQ(window.navigated.size(), 1u);
+  EXPECT_EQ(window.ended, std::vector<DialogResult>{DialogResult::kOk});
+  for (int none : {0, 1000, 1002, 1011, 57664}) EXPECT_FALSE(process.OnCommand(none)) << none;
+}
+
+// The real step entries through the whole road, in a folder of their own.
+class ProcessRoadTest : public test::InTempFolder {};
+
+TEST_F(ProcessRoadTest, RealStepsWriteTheModelSceneAndPageThatDisplayShows) {
+  using namespace test;
+  WriteFile("Tube.dyn", "*KEYWORD\n" + PartSection({{"Plate", 1}}) +
+                            DataSection(Banner::kNodes, {"       1       0.0       0.0       0.0",
+                                                         "       2       1.0       0.0       0.0",
+                                                         "       3       1.0       1.0       0.0",
+                                                         "       4       0.0       1.0       0.0"}) +
+                            DataSection(Banner::kShells, {"       1       1       1       2       3       4"}) +
+                            "*END\n");
+  WriteFile("Tube.tme", HistoryState("0.0", {"       1  0.0 0.0 0.0", "       2  0.0 0.0 0.0",
+                                             "       3  0.0 0.0 0.0", "       4  0.0 0.0 0.0"}) +
+                            HistoryState("1.0", {"       1  0.0 0.0 0.1", "       2  0.0 0.0 0.1",
+                                                 "       3  0.0 0.0 0.1", "       4  0.0 0.0 0.1"}));
+  const std::string folder = Folder().string() + "/";
+  FakeFramework window;
+  CProcess process(window);
+  window.Choose(dialog::ChosenFile{"Tube.dyn", folder + "Tube.dyn"});
+  window.Choose(dialog::ChosenFile{"Tube.tme", folder + "Tube.tme"});
+  process.DoModal();
+  process.OnOpenDyn();
+  process.OnOpenTme();
+  process.OnStep0Process();
+  EXPECT_TRUE(std::filesystem::exists("Tube.DAT"));
+  process.OnStep1Process();
+  EXPECT_TRUE(std::filesystem::exists("Tube.wrl"));
+  process.OnStep2Display();
+  ASSERT_EQ(window.navigated.size(), 1u);
+  EXPECT_EQ(window.navigated[0], folder + "Tube.htm");
+  EXPECT_NE(ReadFile(window.navigated[0]).find("Tube.wrl"), std::string::npos);
+  EXPECT_TRUE(window.rejected.empty());
+}
+
+}  // namespace
+}  // namespace quarvis

@@ -1,0 +1,245 @@
+// The application as started: main window, menus, keys, status bar, About
+// box, document commands, and the road from "Start" to the page in the view.
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <algorithm>
+
+#include "shell/about_box.h"
+#include "shell/commands.h"
+#include "shell/lock_keys.h"
+#include "shell/mainfrm.h"
+#include "shell/process_dialog.h"
+#include "shell/quarvis.h"
+#include "shell/quarvisdoc.h"
+#include "shell/quarvisview.h"
+#include "shell/recent_files.h"
+#include "shell_test_support.h"
+
+namespace quarvis::test {
+
+using shell::CMainFrame;
+using shell::CQuarvisApp;
+
+namespace {
+
+QString MessagePane(CMainFrame& f) { return f.findChild<QLabel*>(QStringLiteral("messagePane"))->text(); }
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QSettings().clear();
+    app_ = std::make_unique<CQuarvisApp>();
+    QVERIFY(app_->InitInstance({}));
+    frame_ = app_->MainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_));
+    Activate();
+  }
+  void cleanup() { app_.reset(); }
+
+  void windowIsTitledAfterTheUntitledDocument() {
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("Untitled - Quarvis"));
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Local AppWizard-Generated Applications"));
+    QVERIFY(frame_->GetActiveView()->url().isEmpty());
+    QCOMPARE(frame_->centralWidget(), frame_->GetActiveView());
+  }
+
+  void menusAreExactlyTheThree() {
+    QStringList menus, items;
+    QList<int> commands;
+    for (QAction* m : frame_->menuBar()->actions()) {
+      menus << m->text();
+      QVERIFY(m->menu());
+      for (QAction* a : m->menu()->actions()) {
+        items << a->text();
+        commands << a->property("commandId").toInt();
+        QVERIFY(a->statusTip().isEmpty());
+      }
+    }
+    QCOMPARE(menus, QStringList({"Data Processing", "Shell Display", "&Help"}));
+    QCOMPARE(items, QStringList({"Start", "Open", "&About Quarvis..."}));
+    QCOMPARE(commands, QList<int>({32772, 32773, 57664}));
+  }
+
+  void acceleratorsAreTheFramesTable() {
+    std::map<QString, int> keys;  // key sequence to command id
+    for (QAction* a : frame_->actions())
+      for (const QKeySequence& k : a->shortcuts()) keys[k.toString()] = a->property("commandId").toInt();
+    const std::map<QString, int> expected = {
+        {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+S", 57603},    {"Ctrl+P", 57607},
+        {"Ctrl+Z", 57643},        {"Ctrl+X", 57635},    {"Ctrl+C", 57634},    {"Ctrl+V", 57637},
+        {"Alt+Backspace", 57643}, {"Shift+Del", 57635}, {"Ctrl+Ins", 57634}, {"Shift+Ins", 57637},
+        {"F6", 57680},            {"Shift+F6", 57681}};
+    QCOMPARE(keys, expected);
+  }
+
+  void statusBarShowsReadyAndTheLockIndicators() {
+    QCOMPARE(MessagePane(*frame_), QStringLiteral("Ready"));
+    std::vector<QLabel*> indicators;
+    for (const char* name : {"CAP", "NUM", "SCRL"}) {
+      auto* l = frame_->statusBar()->findChild<QLabel*>(QStringLiteral("indicator_") + QString::fromLatin1(name));
+      QVERIFY(l);
+      QCOMPARE(l->text(), QString::fromLatin1(name));
+      QVERIFY(l->isVisible());
+      indicators.push_back(l);
+    }
+    // In this order, right of the message pane.
+    QVERIFY(indicators[0]->x() < indicators[1]->x() && indicators[1]->x() < indicators[2]->x());
+    QVERIFY(frame_->findChild<QLabel*>(QStringLiteral("messagePane"))->x() < indicators[0]->x());
+    // The key states come from an X server; elsewhere they are drawn as off.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+      const std::optional<shell::LockKeyStates> keys = shell::QueryLockKeys();
+      QVERIFY(keys.has_value());
+      QCOMPARE(indicators[0]->isEnabled(), keys->caps);
+      QCOMPARE(indicators[1]->isEnabled(), keys->num);
+      QCOMPARE(indicators[2]->isEnabled(), keys->scroll);
+    } else {
+      QVERIFY(!shell::QueryLockKeys().has_value());
+      for (QLabel* l : indicators) QVERIFY(!l->isEnabled());
+    }
+  }
+
+  void pointingAtAMenuItemBlanksTheMessagePaneUntilTheMenuCloses() {
+    QMenu* menu = frame_->menuBar()->actions().at(0)->menu();
+    menu->popup(frame_->mapToGlobal(QPoint(20, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QAction* start = menu->actions().at(0);
+    QTest::mouseMove(menu, menu->actionGeometry(start).center());
+    QTRY_COMPARE(menu->activeAction(), start);
+    QCOMPARE(MessagePane(*frame_), QString());
+    menu->hide();
+    QTRY_COMPARE(MessagePane(*frame_), QStringLiteral("Ready"));
+  }
+
+  void aboutShowsTheVersion() {
+    QString title;
+    QStringList texts;
+    ModalAnswer answer([&](QWidget* w) {
+      title = w->windowTitle();
+      for (auto* l : w->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) texts << l->text();
+      QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("control_1")), Qt::LeftButton);
+    });
+    frame_->CommandAction(shell::kCmdAppAbout)->trigger();
+    QVERIFY(answer.Opened());
+    QCOMPARE(title, QStringLiteral("About Quarvis"));
+    QVERIFY(texts.contains(QStringLiteral("Quarvis Version 1.0")));
+  }
+
+  void startRunsTheDialogAndDisplayShowsItsPageInTheView() {
+    InTemporaryFolder folder;
+    QVERIFY(CopyCrashTubeSample(folder.Path()));
+    std::vector<std::string> asked;
+    QString title;
+    // The dialog as a user goes through it: deck, history, Step 0, Step 1,
+    // Display.
+    std::optional<ModalAnswer> file_dialog;
+    ModalAnswer dialog([&](QWidget* w) {
+      auto* d = qobject_cast<shell::CProcessDialog*>(w);
+      QVERIFY(d);
+      title = d->windowTitle();
+      for (const auto& [button, file] : {std::pair{1003, "crash_tube.dyn"}, std::pair{1004, "crash_tube.tme"}}) {
+        const QString path = folder.File(QString::fromLatin1(file));
+        file_dialog.emplace([path](QWidget* fd) { ChooseInFileDialog(fd, path); }, d);
+        QTest::mouseClick(d->Control(button), Qt::LeftButton);
+        QVERIFY(file_dialog->Opened());
+      }
+      QTest::keyClick(d->Control(1000), Qt::Key_Return);
+      QTest::mouseClick(d->Control(3), Qt::LeftButton);
+      QTest::mouseClick(d->Control(5), Qt::LeftButton);
+    });
+    QSignalSpy loaded(frame_->GetActiveView(), &shell::CQuarvisView::loadFinished);
+    frame_->CommandAction(shell::kCmdDataProcessingStart)->trigger();
+    QVERIFY(dialog.Opened());
+    QCOMPARE(title, QStringLiteral("Data Processing"));
+    QVERIFY(QFileInfo(folder.File(QStringLiteral("crash_tube.DAT"))).isFile());
+    QVERIFY(QFileInfo(folder.File(QStringLiteral("crash_tube.wrl"))).isFile());
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(frame_->GetActiveView()->url(), QUrl::fromLocalFile(folder.File(QStringLiteral("crash_tube.htm"))));
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  void documentKeysSaveOpenAndRememberFourRecentFiles() {
+    InTemporaryFolder folder;
+    // Ctrl+S on the new document asks for a name and writes an empty file.
+    ModalAnswer save([&](QWidget* w) { ChooseInFileDialog(w, folder.File(QStringLiteral("first.qvs"))); });
+    QTest::keyClick(frame_, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(save.Opened());
+    QCOMPARE(QFileInfo(folder.File(QStringLiteral("first.qvs"))).size(), 0);
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("first.qvs - Quarvis"));
+
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"}) {
+      QFile f(folder.File(QString::fromLatin1(name)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.close();
+      ModalAnswer open([&](QWidget* w) { ChooseInFileDialog(w, f.fileName()); });
+      Activate();
+      QTest::keyClick(frame_, Qt::Key_O, Qt::ControlModifier);
+      QVERIFY(open.Opened());
+      QCOMPARE(frame_->windowTitle(), QString::fromLatin1(name) + QStringLiteral(" - Quarvis"));
+    }
+    const QStringList newest_first = {folder.File("e.txt"), folder.File("d.txt"), folder.File("c.txt"),
+                                      folder.File("b.txt")};
+    QCOMPARE(app_->RecentFiles().Files(), newest_first);
+    shell::RecentFileList stored(4);
+    QSettings settings;
+    stored.Load(settings);
+    QCOMPARE(stored.Files(), newest_first);
+    QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), folder.File("e.txt"));
+
+    // Ctrl+N: a new, empty document again.
+    Activate();
+    QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("Untitled - Quarvis"));
+  }
+
+  void recentFileListMovesAPathToTheFrontOnce() {
+    shell::RecentFileList list(4);
+    for (const char* p : {"a", "b", "c", "b", "d", "e"}) list.Add(QString::fromLatin1(p));
+    QCOMPARE(list.Files(), QStringList({"e", "d", "b", "c"}));
+    QTemporaryDir dir;
+    QSettings file(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    list.Save(file);
+    shell::RecentFileList shorter(4);
+    shorter.Add(QStringLiteral("x"));
+    shorter.Save(file);  // fewer entries remove the old ones
+    shell::RecentFileList loaded(4);
+    loaded.Load(file);
+    QCOMPARE(loaded.Files(), QStringList({"x"}));
+  }
+
+  void startUpFailsForADocumentThatCannotBeOpened() {
+    CQuarvisApp other;
+    QVERIFY(!other.InitInstance({QStringLiteral("/nonexistent/file.qvs")}));
+    QVERIFY(!other.MainWindow()->isVisible());
+  }
+
+ private:
+  // The window manager's part: the main window is active again once a modal
+  // window has closed (the offscreen platform leaves that to the caller).
+  void Activate() {
+    QApplication::setActiveWindow(frame_);
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+  }
+
+  std::unique_ptr<CQuarvisApp> app_;
+  CMainFrame* frame_ = nullptr;
+};
+
+QUARVIS_SHELL_TEST(MainFrameTest);
+
+}  // namespace quarvis::test
+
+#include "main_frame_test.moc"
