@@ -6,12 +6,18 @@
 #include <QUrl>
 
 #include "shell/file_dialogs.h"
+#include "shell/scene_viewer_script.h"
 
 namespace quarvis::shell {
 
 CQuarvisView::CQuarvisView(CQuarvisDoc* document, QWidget* parent) : QWebEngineView(parent), document_(document) {
   setObjectName(QStringLiteral("CQuarvisView"));
   connect(this, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+  // A page that embeds a .wrl/.x3d scene shows it as a browser with a VRML
+  // plug-in would: the web viewer, present before the first navigation.
+  // The engine's offer to download the embed's file is left unanswered
+  // (cancelled): the viewer reads the scene itself.
+  InstallSceneViewer(page());
 }
 
 CQuarvisView::~CQuarvisView() = default;

@@ -1,7 +1,9 @@
 #pragma once
 // CQuarvisView: the main frame's one view, a web view that shows local HTML
 // pages: the page Step 1 writes (through Navigate, from the processing
-// dialog's Display) or one the user opens ("Shell Display" > "Open").
+// dialog's Display) or one the user opens ("Shell Display" > "Open"). A page
+// that embeds a .wrl/.x3d scene shows it through the web viewer (X_ITE in the
+// embed's place, the control panel in the applet's), see scene_viewer_script.h.
 
 #include <QWebEngineView>
 

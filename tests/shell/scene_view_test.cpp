@@ -1,0 +1,221 @@
+// The HTML view as a browser with a VRML plug-in: the crash tube's page as
+// Step 1 writes it, with the web viewer injected, shows the scene (X_ITE) in
+// the embed's place and the control panel in the applet's; without the
+// viewer's files the page shows as written.
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QtTest>
+
+#include "deck/convert_deck_to_model.h"
+#include "scene/convert_model_to_scene.h"
+#include "shell/quarvisdoc.h"
+#include "shell/quarvisview.h"
+#include "shell/scene_viewer_script.h"
+#include "shell_test_support.h"
+
+namespace quarvis::test {
+
+using shell::CQuarvisView;
+
+namespace {
+
+// A page that keeps what the page's scripts write to the console.
+class RecordingPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  QStringList errors;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (level == ErrorMessageLevel) errors << QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(message);
+  }
+};
+
+// The value of a JavaScript expression in the page (invalid after 10 s).
+QVariant Evaluate(QWebEnginePage* page, const QString& js) {
+  QVariant value;
+  QEventLoop loop;
+  page->runJavaScript(js, [&](const QVariant& v) {
+    value = v;
+    loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return value;
+}
+
+// Evaluates js until it gives a non-empty string, at most timeout_ms.
+QString WaitForText(QWebEnginePage* page, const QString& js, int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const QString text = Evaluate(page, js).toString();
+    if (!text.isEmpty() || clock.elapsed() > timeout_ms) return text;
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
+bool Shows(QWebEnginePage* page, const QString& title) {
+  if (page->title() == title) return true;
+  QEventLoop loop;
+  QObject::connect(page, &QWebEnginePage::titleChanged, &loop, [&] {
+    if (page->title() == title) loop.quit();
+  });
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return page->title() == title;
+}
+
+const QString kPageTitle = QStringLiteral("FEM Visualization based on VRML and the EAI");
+
+// The part names the scene file's InputData lists (partName[i] = '...').
+QStringList PartNamesInScene(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  static const QRegularExpression line(QStringLiteral("^\\s*partName\\[(\\d+)\\] = '([^']*)';"));
+  QStringList names;
+  bool in_input_data = false;
+  while (!file.atEnd()) {
+    const QString text = QString::fromUtf8(file.readLine());
+    if (text.startsWith(QStringLiteral("DEF InputData "))) in_input_data = true;
+    else if (in_input_data && text.startsWith(u'}')) break;
+    else if (in_input_data)
+      if (const auto m = line.match(text); m.hasMatch() && m.captured(1).toInt() == names.size())
+        names << m.captured(2);
+  }
+  return names;
+}
+
+// The state of the scene element that replaced the embed.
+const QString kSceneState = QStringLiteral(
+    "(() => { const s = document.querySelector('.quarvis-scene');"
+    "  return s && s.dataset.state !== 'loading' ? s.dataset.state + ': ' + s.textContent : ''; })()");
+
+QString SwitchChoice(QWebEnginePage* page, const QString& part) {
+  return Evaluate(page, QStringLiteral("String(document.querySelector('x3d-canvas').browser.currentScene"
+                                       ".getNamedNode('%1_BodySwitch').getField('whichChoice').getValue())")
+                            .arg(part))
+      .toString();
+}
+
+}  // namespace
+
+class SceneViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QString problem;
+    if (!shell::SceneViewerSource(shell::SceneViewerLocations(), &problem))
+      QSKIP(qPrintable(QStringLiteral("the web viewer's files are missing: ") + problem));
+    QVERIFY(CopyCrashTubeSample(folder_.Path()));
+    QVERIFY(ConvertDeckToModel("crash_tube.dyn", "crash_tube.tme", "crash_tube", 3.0, 1).ok);
+    QVERIFY(ConvertModelToScene("crash_tube.tme", "crash_tube", 2, 1.0, 5.0, 1).ok);
+  }
+
+  void theViewerIsInPlaceBeforeTheFirstPage() {
+    shell::CQuarvisDoc document;
+    CQuarvisView view(&document);
+    QVERIFY(view.url().isEmpty());
+    const auto scripts = view.page()->scripts().find(QString::fromLatin1(shell::kSceneViewerScriptName));
+    QCOMPARE(scripts.size(), 1);
+    const QWebEngineScript& script = scripts.first();
+    QCOMPARE(script.worldId(), quint32(QWebEngineScript::MainWorld));
+    QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
+    QVERIFY(!script.runsOnSubFrames());
+    QVERIFY(script.sourceCode().startsWith(QStringLiteral("window.QUARVIS_VIEWER_BASE = \"file:///")));
+    QVERIFY(script.sourceCode().contains(QStringLiteral("/x_ite.min.js\";\n")));
+    QVERIFY(view.page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+  }
+
+  void withoutTheViewerFilesThePageShowsAsWritten() {
+    QTemporaryDir empty;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without their scenes.*quarvis-viewer\\.js")));
+    qputenv("QUARVIS_WEB_DIR", empty.path().toUtf8());
+    shell::CQuarvisDoc document;
+    CQuarvisView view(&document);
+    qunsetenv("QUARVIS_WEB_DIR");
+    QVERIFY(view.page()->scripts().find(QString::fromLatin1(shell::kSceneViewerScriptName)).isEmpty());
+    view.Navigate(folder_.File(QStringLiteral("crash_tube.htm")));
+    QVERIFY(Shows(view.page(), kPageTitle));
+    QCOMPARE(Evaluate(view.page(), QStringLiteral("document.querySelectorAll('embed[src=\"crash_tube.wrl\"]').length + ' ' + "
+                                                  "document.querySelectorAll('applet').length + ' ' + "
+                                                  "document.querySelectorAll('.quarvis-scene').length"))
+                 .toString(),
+             QStringLiteral("1 1 0"));
+  }
+
+  void showsTheSceneAndItsPanelInThePage() {
+    shell::CQuarvisDoc document;
+    CQuarvisView view(&document);
+    auto* page = new RecordingPage(&view);
+    view.setPage(page);
+    QVERIFY(shell::InstallSceneViewer(page));
+    view.resize(1250, 700);
+    view.show();
+    // X_ITE draws with WebGL 2: the offscreen platform has none, nor has
+    // Mesa's software OpenGL while WebEngine's GPU block list names it (the
+    // CTest entry runs this under Xvfb with --ignore-gpu-blocklist).
+    view.setHtml(QStringLiteral("<title>probe</title>"), QUrl(QStringLiteral("quarvis:probe")));
+    QVERIFY(Shows(page, QStringLiteral("probe")));
+    if (!Evaluate(page, QStringLiteral("!!document.createElement('canvas').getContext('webgl2')")).toBool())
+      QSKIP("no WebGL 2 here (run under xvfb-run with QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist)");
+    view.Navigate(folder_.File(QStringLiteral("crash_tube.htm")));
+    QVERIFY(Shows(page, kPageTitle));
+
+    const QString state = WaitForText(page, kSceneState, 45000);
+    QVERIFY2(state.startsWith(QStringLiteral("ready")), qPrintable(state.isEmpty() ? QStringLiteral("still loading") : state));
+    // In place of the plug-in and the applet, at their sizes.
+    QCOMPARE(Evaluate(page, QStringLiteral("(() => { const s = document.querySelector('.quarvis-scene'),"
+                                           "  p = document.querySelector('.quarvis-panel');"
+                                           "  return [document.querySelectorAll('embed, applet').length,"
+                                           "    s.offsetWidth, s.offsetHeight, p.offsetHeight,"
+                                           "    s.querySelectorAll('x3d-canvas').length].join(' '); })()"))
+                 .toString(),
+             QStringLiteral("0 1000 620 620 1"));
+
+    // Every part of the scene file, in its order.
+    const QStringList parts = PartNamesInScene(folder_.File(QStringLiteral("crash_tube.wrl")));
+    QCOMPARE(parts.size(), 17);
+    const QString listed =
+        Evaluate(page, QStringLiteral("Array.from(document.querySelectorAll('.quarvis-panel li.quarvis-part'),"
+                                      " li => li.dataset.part).join('\\n')"))
+            .toString();
+    QCOMPARE(listed.split(u'\n'), parts);
+
+    // Hiding a part through the panel switches it off in the scene; showing
+    // it again switches it on.
+    const int index = int(parts.indexOf(QStringLiteral("part_Impactor")));
+    QVERIFY(index >= 0);
+    const QString click =
+        QStringLiteral("document.querySelector('.quarvis-panel input[data-index=\"%1\"]').click(); 'clicked'").arg(index);
+    QCOMPARE(SwitchChoice(page, parts[index]), QStringLiteral("0"));
+    QCOMPARE(Evaluate(page, click).toString(), QStringLiteral("clicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(SwitchChoice(page, parts[index]), QStringLiteral("1"), 5000);
+    QCOMPARE(SwitchChoice(page, parts[index == 0 ? 1 : 0]), QStringLiteral("0"));
+    QCOMPARE(Evaluate(page, click).toString(), QStringLiteral("clicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(SwitchChoice(page, parts[index]), QStringLiteral("0"), 5000);
+
+    QVERIFY2(page->errors.isEmpty(), qPrintable(page->errors.join(u'\n')));
+  }
+
+ private:
+  InTemporaryFolder folder_;
+};
+
+QUARVIS_SHELL_TEST(SceneViewTest);
+
+}  // namespace quarvis::test
+
+#include "scene_view_test.moc"
