@@ -10,6 +10,7 @@
 
 #include "scene/convert_model_to_scene.h"
 #include "scene/scene_text.h"
+#include "scene/part_sets_fixture.h"
 #include "support/temp_folder.h"
 #include "x3d/x3d_xml_check.h"
 
@@ -18,49 +19,8 @@ namespace {
 
 using namespace test;
 
-// Nine part slots: parts 1 to 6 and 8 are shells (4 a beam), slot 7 has an
-// element but no part line, part 9 has a line but no element. The part
-// lines list 9 before 8; part 8's name holds characters that cannot stand
-// in a scene name. The texture set's address holds &, " and '. Palette
-// colour of index p < 11: (1 - p/10, 1, 1).
-const char* const kModel =
-    "** CONTROL PARAMETERS\n"
-    "   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC\n"
-    " 5 5 8 9 8   0   4\n"
-    "** NODE INFORMATION\n"
-    " 1 0 0 0\n"
-    " 2 1 0 0\n"
-    " 3 1 1 0\n"
-    " 4 0 1 0\n"
-    " 5 0 0 1\n"
-    "** ELEMENT INFORMATION\n"
-    " 4 1 1 2 3 4\n"
-    " 4 2 1 2 3 4\n"
-    " 4 3 1 2 3 4\n"
-    " 2 4 1 5\n"
-    " 4 5 1 2 3 4\n"
-    " 4 6 1 2 3 4\n"
-    " 4 7 1 2 3 4\n"
-    " 4 8 1 2 3 4\n"
-    "** PART INFORMATION\n"
-    " Hood         1   0  \n"
-    " Door.L         2   0  \n"
-    " Roof         3   0  \n"
-    " Rail         4   0  \n"
-    " Floor         5   0  \n"
-    " Trunk         6   0  \n"
-    " Sill         9   0  \n"
-    " B#1'{a}<b>&c\\d,e[f]\"g         8   0  \n"
-    "** TIME SPACING INFORMATION\n"
-    "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\n"
-    "1    given   givenSameColor 0.2 0.4 0.6\n"
-    "4\n"
-    "2    pairA   blank\n"
-    "3 2\n"
-    "3    pairB   defaultSameColor\n"
-    "5 1 7\n"
-    "2    skin   maps/rust&dust\"v2'.png\n"
-    "6 3\n";
+// The texture set's address holds &, " and '.
+const std::string kModel = PartSetModel("maps/rust&dust\"v2'.png");
 
 std::string Appearance(const std::string& inner) {
   return "              <Appearance >\n" + inner + "              </Appearance>\n";
