@@ -110,31 +110,87 @@
     return xitePromise;
   }
 
-  // Reads a file as text, reporting progress; rejects with .status set
-  // (0 when the file cannot be read at all, as with a missing local file).
-  function readText(url, onProgress) {
-    return new Promise((resolve, reject) => {
+  let readerPromise = null;
+  function loadReader() {
+    if (!readerPromise) {
+      readerPromise = new Promise((resolve, reject) => {
+        if (window.QuarvisSceneReader) {
+          resolve(window.QuarvisSceneReader);
+          return;
+        }
+        const url = new URL("quarvis-scene-reader.js", viewerBase()).href;
+        const script = document.createElement("script");
+        script.src = url;
+        script.onload = () => {
+          if (window.QuarvisSceneReader) resolve(window.QuarvisSceneReader);
+          else reject(new Error("the scene reader did not start (" + url + ")"));
+        };
+        script.onerror = () => reject(new Error("the scene reader could not be loaded from " + url));
+        (document.head || document.documentElement).appendChild(script);
+      });
+    }
+    return readerPromise;
+  }
+
+  // A file that cannot be read at all (missing, refused): .status is the
+  // HTTP status, 0 for a local file. Other errors are about its content.
+  function unreadable(message, status) {
+    const error = new Error(message);
+    error.unreadable = true;
+    error.status = status;
+    return error;
+  }
+
+  function nextTask() {
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }
+
+  // Feeds a file's bytes to consume(chunk) as they arrive, reporting
+  // progress(loaded, total); total is 0 when unknown. Served files stream;
+  // local files (file:, where fetch is not allowed) are read whole first,
+  // then fed in slices so the page can show the progress.
+  async function streamBytes(url, consume, progress) {
+    if (/^(https?|blob):$/i.test(new URL(url).protocol) && window.ReadableStream) {
+      let response;
+      try {
+        response = await fetch(url);
+      } catch {
+        throw unreadable("cannot be read", 0);
+      }
+      if (!response.ok) throw unreadable("HTTP " + response.status + " " + (response.statusText || ""), response.status);
+      const total = Number(response.headers.get("Content-Length")) || 0;
+      const reader = response.body.getReader();
+      let loaded = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        consume(value);
+        loaded += value.length;
+        progress(loaded, total);
+      }
+      return;
+    }
+    const buffer = await new Promise((resolve, reject) => {
       const request = new XMLHttpRequest();
       request.open("GET", url);
-      request.responseType = "text";
-      request.onprogress = (event) => onProgress(event.loaded, event.lengthComputable ? event.total : 0);
+      request.responseType = "arraybuffer";
+      request.onprogress = (event) => progress(event.loaded, event.lengthComputable ? event.total : 0);
       request.onload = () => {
         // Local files report status 0 on success.
-        if ((request.status >= 200 && request.status < 300) || (request.status === 0 && request.responseText)) {
-          resolve(request.responseText);
-        } else {
-          const error = new Error("HTTP " + request.status + " " + (request.statusText || ""));
-          error.status = request.status;
-          reject(error);
-        }
+        const ok = (request.status >= 200 && request.status < 300) || (request.status === 0 && request.response);
+        if (ok) resolve(request.response);
+        else reject(unreadable("HTTP " + request.status + " " + (request.statusText || ""), request.status));
       };
-      request.onerror = () => {
-        const error = new Error("cannot be read");
-        error.status = 0;
-        reject(error);
-      };
+      request.onerror = () => reject(unreadable("cannot be read", 0));
       request.send();
     });
+    const bytes = new Uint8Array(buffer);
+    const slice = 16 << 20;
+    for (let at = 0; at < bytes.length; at += slice) {
+      consume(bytes.subarray(at, at + slice));
+      progress(Math.min(bytes.length, at + slice), bytes.length);
+      await nextTask();
+    }
   }
 
   // ------------------------------------------------------------ helpers
@@ -240,22 +296,30 @@
       return list;
     }
 
-    async fetchScene() {
+    // Reads the scene through the scene reader: { url, name, bytes,
+    // skeleton, arrays }.
+    async fetchScene(Reader) {
       const failures = [];
       for (const url of this.candidates()) {
         const name = decodeURIComponent(url.replace(/[?#].*$/, "").replace(/^.*\//, ""));
         this.progress("Loading " + name, null);
+        const splitter = new Reader.SceneSplitter(name);
         try {
-          const text = await readText(url, (loaded, total) => {
-            this.progress(
-              "Loading " + name + ": " + megabytes(loaded) + (total ? " of " + megabytes(total) : ""),
-              total ? loaded / total : null,
-            );
-          });
-          return { url, name, text };
+          await streamBytes(
+            url,
+            (chunk) => splitter.push(chunk),
+            (loaded, total) =>
+              this.progress(
+                "Loading " + name + ": " + megabytes(loaded) + (total ? " of " + megabytes(total) : ""),
+                total ? loaded / total : null,
+              ),
+          );
         } catch (error) {
+          if (!error.unreadable) throw error;
           failures.push(name + " (" + error.message.trim() + ")");
+          continue;
         }
+        return { url, name, bytes: splitter.bytes, ...splitter.finish() };
       }
       let message = "The scene could not be loaded: " + failures.join(", ") + ".";
       if (location.protocol === "file:")
@@ -265,10 +329,11 @@
 
     async load() {
       try {
-        const [X3D, source] = await Promise.all([loadXite(), this.fetchScene(), loadStyle()]);
+        const reading = loadReader().then((Reader) => this.fetchScene(Reader));
+        const [X3D, source, Reader] = await Promise.all([loadXite(), reading, loadReader(), loadStyle()]);
         this.X3D = X3D;
         this.url = source.url;
-        this.progress("Building " + source.name + " (" + megabytes(source.text.length) + ")", null);
+        this.progress("Building " + source.name + " (" + megabytes(source.bytes) + ")", null);
         // Let the message show before the parse takes the main thread.
         await new Promise((resolve) => setTimeout(resolve, 30));
 
@@ -283,7 +348,9 @@
         this.canvas = canvas;
         const browser = canvas.browser || X3D.getBrowser(canvas);
         this.browser = browser;
-        const scene = await browser.createX3DFromString(source.text);
+        const scene = await browser.createX3DFromString(source.skeleton);
+        Reader.fillSceneArrays(scene, source.arrays, X3D.X3DConstants);
+        source.arrays = null;
         await browser.replaceWorld(scene);
         this.scene = browser.currentScene;
         this.overlay.remove();

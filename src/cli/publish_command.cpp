@@ -38,8 +38,9 @@ const char* const kPublishUsage =
     "earlier published folder there is replaced only once the new one is\n"
     "complete; a folder that is not a published one is never replaced.\n"
     "The viewer's files come from the environment variables QUARVIS_WEB_DIR\n"
-    "(quarvis-viewer.js and .css) and QUARVIS_XITE_DIR (X_ITE's dist folder) when\n"
-    "set, else from the source tree Quarvis was built from.\n";
+    "(quarvis-viewer.js, quarvis-scene-reader.js, quarvis-viewer.css) and\n"
+    "QUARVIS_XITE_DIR (X_ITE's dist folder) when set, else from the source tree\n"
+    "Quarvis was built from.\n";
 
 namespace {
 
@@ -61,7 +62,7 @@ const XiteItem kXiteItems[] = {
     {"assets/fonts/PT_Sans", true, ""},
     {"assets/lib/mikktspace_bg.wasm", false, ""},
 };
-const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-viewer.css"};
+const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css"};
 const char* const kViewerFolder = "viewer";
 const char* const kXiteFolder = "viewer/x_ite";
 

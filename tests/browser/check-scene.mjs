@@ -17,10 +17,10 @@
 // Exit status: 0 all files pass, 1 some file fails, 2 bad command line or
 // X_ITE cannot be set up.
 
-import { createRequire } from "node:module";
+import { loadX3D } from "./xite-node.mjs";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { pathToFileURL, fileURLToPath } from "node:url";
+import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 
 const out = (line) => process.stdout.write(line + "\n");
@@ -108,101 +108,6 @@ function safeString(value) {
   } catch {
     return Object.prototype.toString.call(value);
   }
-}
-
-// Stand-in for the skia-canvas module the wrapper wants for 2D contexts. Its
-// native binary is never downloaded (installs run with ignore-scripts) and
-// nothing here is drawn, so a 2D context that accepts and ignores every call
-// is enough.
-class StandInCanvas {
-  constructor(width = 300, height = 150) {
-    this.width = width;
-    this.height = height;
-  }
-  getContext() {
-    const canvas = this;
-    const state = { canvas };
-    return new Proxy(state, {
-      get(target, key) {
-        if (key in target) return target[key];
-        if (key === "getImageData" || key === "createImageData")
-          return (x, y, w = canvas.width, h = canvas.height) => ({
-            width: w,
-            height: h,
-            data: new Uint8ClampedArray(Math.max(0, w * h * 4)),
-          });
-        if (key === "measureText") return () => ({ width: 0, actualBoundingBoxAscent: 0, actualBoundingBoxDescent: 0 });
-        return () => undefined;
-      },
-      set(target, key, value) {
-        target[key] = value;
-        return true;
-      },
-    });
-  }
-  toURLSync() {
-    return "data:,";
-  }
-}
-
-// WebGL calls X_ITE makes that the headless GL stand-in of the wrapper lacks.
-// Without them the render loop throws from a timer as soon as a geometry is
-// rebuilt (for example after an interpolator moved its points).
-const MISSING_GL_CALLS = [
-  "deleteRenderbuffer",
-  "deleteVertexArray",
-  "drawArraysInstanced",
-  "getBufferSubData",
-  "readBuffer",
-  "texParameterf",
-  "texParameterfv",
-  "texSubImage2D",
-];
-
-function loadX3D() {
-  const here = path.dirname(fileURLToPath(import.meta.url));
-  const require = createRequire(path.join(here, "..", "..", "package.json"));
-
-  // X_ITE defines Float16Array on jsdom's window when missing, but its glTF
-  // code names the global directly, which Node.js 20 does not have.
-  globalThis.Float16Array ??= Uint16Array;
-
-  let wrapperPath;
-  try {
-    wrapperPath = require.resolve("x_ite-node");
-  } catch {
-    err("check-scene: x_ite-node is not installed; run 'npm ci' at the repository root");
-    process.exit(2);
-  }
-  const skiaPath = createRequire(wrapperPath).resolve("skia-canvas");
-  require.cache[skiaPath] = {
-    id: skiaPath,
-    filename: skiaPath,
-    loaded: true,
-    exports: { Canvas: StandInCanvas },
-  };
-
-  const X3D = require("x_ite-node");
-
-  // Quarvis writes VRML and X3D XML only. X_ITE tries its file parsers in
-  // turn, the XML one (a full DOM parse) before the VRML one; keeping the two
-  // needed, VRML first, saves a large VRML file the XML attempt and lets no
-  // other format (glTF, OBJ, STL, ...) pass for a scene.
-  const { GoldenGate, VRMLParser, XMLParser } = X3D;
-  if (GoldenGate?.getParsers && VRMLParser && XMLParser) {
-    GoldenGate.removeParsers(...GoldenGate.getParsers());
-    GoldenGate.addParsers(VRMLParser, XMLParser);
-  }
-
-  const createContext = X3D.Context.create;
-  X3D.Context.create = function (...args) {
-    const gl = createContext.apply(this, args);
-    for (const name of MISSING_GL_CALLS) gl[name] ??= () => undefined;
-    gl.getProgramInfoLog ??= () => "";
-    gl.getShaderInfoLog ??= () => "";
-    return gl;
-  };
-  return X3D;
 }
 
 // ------------------------------------------------------------ file reading
@@ -743,7 +648,7 @@ async function main() {
     // second); nothing is shown here, so let every frame through.
     browser.setBrowserOption("MaximumFrameRate", 1e6);
   } catch (error) {
-    err(`check-scene: cannot set up X_ITE: ${error.stack || error}`);
+    err(`check-scene: cannot set up X_ITE: ${error.message || error}`);
     process.exit(2);
   }
 

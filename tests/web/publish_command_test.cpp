@@ -37,7 +37,8 @@ class PublishCommandTest : public InTempFolder {
                   DataSection(Banner::kShells, {" 1 3 1 2 3 4"}));
     // Stand-ins for the viewer and X_ITE's dist folder, with files the
     // viewer needs and files it must leave out.
-    for (const char* f : {"web/quarvis-viewer.js", "web/quarvis-viewer.css", "web/README.md"}) Touch(f);
+    for (const char* f : {"web/quarvis-viewer.js", "web/quarvis-scene-reader.js", "web/quarvis-viewer.css",
+                          "web/README.md"}) Touch(f);
     for (const char* f : {"x_ite.min.js", "x_ite.js", "x_ite.css", "x_ite.zip", "LICENSE.md",
                           "assets/components/ScriptingComponent.min.js", "assets/components/ScriptingComponent.js",
                           "assets/components/TextComponent.min.js", "assets/images/logo.svg",
@@ -68,6 +69,7 @@ TEST_F(PublishCommandTest, WritesPageScenesAndTheViewerFilesItNeeds) {
   const std::set<std::string> expected = {"index.html",
                                           "frame.wrl",
                                           "viewer/quarvis-viewer.js",
+                                          "viewer/quarvis-scene-reader.js",
                                           "viewer/quarvis-viewer.css",
                                           "viewer/x_ite/x_ite.min.js",
                                           "viewer/x_ite/x_ite.css",
