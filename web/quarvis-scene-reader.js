@@ -67,7 +67,7 @@
     }
 
     trimmed() {
-      return this.data.slice(0, this.length);
+      return this.data.subarray(0, this.length);
     }
   }
 
@@ -243,6 +243,64 @@
       this.token[this.tokenLength++] = c;
     }
 
+    // The fast path through an array: from `from`, between tokens, reads
+    // separators and whole plain numbers of this chunk straight into the
+    // array. Returns the index of the first byte left to the general path (a
+    // closing byte, a comment, a token that is not plain or that the chunk
+    // cuts). Counts the lines it passes.
+    scanNumbers(bytes, from, closer) {
+      const array = this.current;
+      const int = array.kind === "int32";
+      const end = bytes.length;
+      let i = from;
+      while (i < end) {
+        let c = bytes[i];
+        if (c === SPACE || c === COMMA || c === TAB || c === CR) {
+          ++i;
+          continue;
+        }
+        if (c === LF) {
+          ++this.line;
+          ++i;
+          continue;
+        }
+        if (c === closer || c === HASH) return i;
+        let j = i;
+        let negative = false;
+        if (c === MINUS) {
+          negative = true;
+          c = bytes[++j];
+        }
+        let mantissa = 0;
+        let digits = 0;
+        let exponent = 0;
+        while (c >= 0x30 && c <= 0x39) {
+          mantissa = mantissa * 10 + (c - 0x30);
+          ++digits;
+          c = bytes[++j];
+        }
+        if (c === 0x2e) {
+          c = bytes[++j];
+          while (c >= 0x30 && c <= 0x39) {
+            mantissa = mantissa * 10 + (c - 0x30);
+            ++digits;
+            --exponent;
+            c = bytes[++j];
+          }
+        }
+        // Plain: digits, at most 15 of them (exact in a double), and the
+        // token ends here, inside this chunk.
+        const ended = j < end && (c === SPACE || c === COMMA || c === LF || c === TAB || c === CR || c === closer);
+        if (!ended || digits === 0 || digits > 15 || exponent < -22) return i;
+        let value = exponent < 0 ? mantissa / POW10[-exponent] : mantissa;
+        if (negative) value = -value;
+        if (int && (exponent !== 0 || value > 2147483647 || value < -2147483648)) return i;
+        array.push(value);
+        i = j;
+      }
+      return i;
+    }
+
     /** Reads the next bytes of the file (a Uint8Array). */
     push(bytes) {
       let copyFrom = 0; // start of the bytes still to go to the skeleton
@@ -311,8 +369,10 @@
             state = S.V_STRING;
             break;
           case S.V_ARRAY:
-            if (isSpace(c) || c === COMMA) this.endToken();
-            else if (c === RBRACKET) {
+            if (isSpace(c) || c === COMMA) {
+              this.endToken();
+              i = this.scanNumbers(bytes, i + 1, RBRACKET) - 1;
+            } else if (c === RBRACKET) {
               this.endToken();
               this.endArray();
               copyFrom = i;
@@ -423,8 +483,10 @@
             if (c === this.quote) state = S.X_IN_TAG;
             break;
           case S.X_ARRAY:
-            if (isSpace(c) || c === COMMA) this.endToken();
-            else if (c === this.quote) {
+            if (isSpace(c) || c === COMMA) {
+              this.endToken();
+              i = this.scanNumbers(bytes, i + 1, this.quote) - 1;
+            } else if (c === this.quote) {
               this.endToken();
               this.endArray();
               copyFrom = i;
@@ -474,41 +536,49 @@
   }
 
   /**
-   * Puts the arrays back into a scene X_ITE built from the skeleton (every
-   * node reachable from the root nodes). X3DConstants: X3D.X3DConstants.
-   * Throws when an array finds no place.
+   * Calls visit(node) once for every node reachable from the scene's root
+   * nodes (SFNode objects of X_ITE's API). X3DConstants: X3D.X3DConstants.
    */
-  function fillSceneArrays(scene, arrays, X3DConstants) {
+  function forEachNode(scene, X3DConstants, visit) {
     const seen = new Set();
     const stack = Array.from(scene.rootNodes);
-    let filled = 0;
     while (stack.length) {
       const node = stack.pop();
       if (!node) continue;
       const key = sfNodeKey(node);
       if (!key || seen.has(key)) continue;
       seen.add(key);
-      const fields = BULK_FIELDS[node.getNodeTypeName()];
-      if (fields) {
-        for (const name of Object.keys(fields)) {
-          const field = node.getField(name);
-          const id = markerId(field, fields[name]);
-          if (id >= 0 && id < arrays.length && arrays[id] && arrays[id].kind === fields[name]) {
-            field.setValue(arrays[id].data);
-            arrays[id] = null; // each array has one place; frees it as it goes
-            ++filled;
-          }
-        }
-      }
+      visit(node);
       for (const definition of node.getFieldDefinitions()) {
         if (definition.dataType === X3DConstants.SFNode) stack.push(node.getField(definition.name));
         else if (definition.dataType === X3DConstants.MFNode) for (const child of node.getField(definition.name)) stack.push(child);
       }
     }
+  }
+
+  /**
+   * Puts the arrays back into a scene X_ITE built from the skeleton.
+   * Throws when an array finds no place.
+   */
+  function fillSceneArrays(scene, arrays, X3DConstants) {
+    let filled = 0;
+    forEachNode(scene, X3DConstants, (node) => {
+      const fields = BULK_FIELDS[node.getNodeTypeName()];
+      if (!fields) return;
+      for (const name of Object.keys(fields)) {
+        const field = node.getField(name);
+        const id = markerId(field, fields[name]);
+        if (id >= 0 && id < arrays.length && arrays[id] && arrays[id].kind === fields[name]) {
+          field.setValue(arrays[id].data);
+          arrays[id] = null; // each array has one place; frees it as it goes
+          ++filled;
+        }
+      }
+    });
     if (filled !== arrays.length)
       throw new Error("the scene's arrays did not all find their nodes (" + filled + " of " + arrays.length + ")");
     return filled;
   }
 
-  return { SceneSplitter, fillSceneArrays, BULK_FIELDS };
+  return { SceneSplitter, fillSceneArrays, forEachNode, BULK_FIELDS };
 });

@@ -254,6 +254,39 @@
 
   // ------------------------------------------------------------ the scene
 
+  // X_ITE rebuilds a geometry whenever its points change, every frame of a
+  // morph, and each time derives tangents (used by normal maps only, which
+  // Quarvis scenes never have) and texture coordinates (used by textured
+  // shapes only). Leaving both out halves a morph frame of a large scene.
+  const untexturedGeometries = new WeakSet();
+  function spareGeometryWork(scene, X3DConstants, forEachNode) {
+    const owner = (object, name) => {
+      for (let p = object; p; p = Object.getPrototypeOf(p)) if (Object.prototype.hasOwnProperty.call(p, name)) return p;
+      return null;
+    };
+    forEachNode(scene, X3DConstants, (node) => {
+      if (node.getNodeTypeName() !== "Shape") return;
+      const geometry = node.getField("geometry").getValue();
+      if (!geometry) return;
+      const appearance = node.getField("appearance");
+      const textured = appearance.getValue() && appearance.getField("texture").getValue();
+      if (!textured) untexturedGeometries.add(geometry);
+      const tangents = owner(geometry, "generateTangents");
+      if (tangents && !tangents.quarvisNoTangents) {
+        tangents.quarvisNoTangents = true;
+        tangents.generateTangents = function () {};
+      }
+      const texCoords = owner(geometry, "generateTexCoords");
+      if (texCoords && !texCoords.quarvisTexCoordsOnDemand) {
+        texCoords.quarvisTexCoordsOnDemand = true;
+        const generate = texCoords.generateTexCoords;
+        texCoords.generateTexCoords = function () {
+          if (!untexturedGeometries.has(this)) generate.call(this);
+        };
+      }
+    });
+  }
+
   // One embedded scene: an X_ITE browser in the embed's place.
   class SceneView {
     constructor(embed) {
@@ -351,6 +384,7 @@
         const scene = await browser.createX3DFromString(source.skeleton);
         Reader.fillSceneArrays(scene, source.arrays, X3D.X3DConstants);
         source.arrays = null;
+        spareGeometryWork(scene, X3D.X3DConstants, Reader.forEachNode);
         await browser.replaceWorld(scene);
         this.scene = browser.currentScene;
         this.overlay.remove();

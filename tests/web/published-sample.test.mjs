@@ -20,12 +20,12 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { cpSync, createReadStream, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import http from "node:http";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
+import { startServer } from "./static-server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -113,53 +113,6 @@ function buildSamples() {
 }
 
 // ------------------------------------------------------------ static server
-
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".woff2": "font/woff2",
-  ".wasm": "application/wasm",
-  ".md": "text/markdown",
-  ".wrl": "model/vrml",
-  ".x3d": "model/x3d+xml",
-};
-
-// Serves the work folder; every request is noted.
-function startServer(folder) {
-  const requests = [];
-  const srv = http.createServer((req, res) => {
-    let pathname;
-    try {
-      pathname = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
-    } catch {
-      pathname = "/";
-    }
-    requests.push(pathname);
-    if (pathname.endsWith("/")) pathname += "index.html";
-    const file = path.join(folder, pathname);
-    let size = -1;
-    try {
-      if (file.startsWith(folder + path.sep) && statSync(file).isFile()) size = statSync(file).size;
-    } catch {
-      size = -1;
-    }
-    if (size < 0) {
-      res.writeHead(404, { "content-type": "text/plain" });
-      res.end("not found\n");
-      return;
-    }
-    res.writeHead(200, {
-      "content-type": TYPES[path.extname(file).toLowerCase()] ?? "application/octet-stream",
-      "content-length": size,
-    });
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => {
-    srv.listen(0, "127.0.0.1", () => resolve({ srv, requests, origin: `http://127.0.0.1:${srv.address().port}` }));
-  });
-}
 
 // ------------------------------------------------------------ pages
 

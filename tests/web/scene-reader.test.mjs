@@ -159,7 +159,9 @@ test("bad scenes are refused with the file, the line and what was found", () => 
     ["\n\nPK\u0003\u0004", "s.wrl, line 3: expected a VRML ('#VRML V2.0 utf8') or X3D ('<?xml', '<X3D') scene, found 'P'"],
   ];
   for (const [text, message] of cases) {
-    assert.throws(() => split(encoder.encode(text), 2, "s.wrl"), { message }, JSON.stringify(text));
+    for (const size of [2, 1 << 20]) {
+      assert.throws(() => split(encoder.encode(text), size, "s.wrl"), { message }, `${JSON.stringify(text)} in chunks of ${size}`);
+    }
   }
 });
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env node
+// How a published scene fares in the web viewer: serves a folder written by
+// `quarvis publish` on 127.0.0.1, opens it in Debian's chromium (headless,
+// software WebGL) and reports the time to load and build the scene, the time
+// of the first frame, and, while the panel plays the morph, the frames drawn
+// and whether the parts move. Prints the loading messages as they change.
+//
+// Usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE]
+
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { chromium } from "playwright-core";
+import { startServer } from "../tests/web/static-server.mjs";
+
+const { values, positionals } = parseArgs({
+  allowPositionals: true,
+  options: { play: { type: "string", default: "60" }, screenshot: { type: "string" } },
+});
+if (positionals.length !== 1) {
+  console.error("usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE]");
+  process.exit(2);
+}
+const folder = path.resolve(positionals[0]);
+const playSeconds = Number(values.play);
+
+const started = performance.now();
+const seconds = () => ((performance.now() - started) / 1000).toFixed(1);
+const say = (text) => console.log(`${seconds().padStart(7)} s  ${text}`);
+
+const server = await startServer(folder);
+const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-bench-chromium-"));
+const browser = await chromium.launchPersistentContext(profile, {
+  executablePath: process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  viewport: { width: 1200, height: 660 },
+  args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
+});
+try {
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  page.setDefaultTimeout(0);
+  page.on("console", (m) => {
+    if ((m.type() === "error" || m.type() === "warning") && !/GL Driver Message|GPU stall/.test(m.text()))
+      say(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on("pageerror", (e) => say(`page error: ${e.message}`));
+  page.on("crash", () => say("the page crashed"));
+
+  await page.goto(server.origin + "/index.html");
+  let last = "";
+  for (;;) {
+    const status = await page.evaluate(() => {
+      const root = document.querySelector(".quarvis-scene");
+      const text = document.querySelector(".quarvis-loading-text")?.textContent ?? "";
+      return { state: root?.dataset.state ?? "none", text };
+    });
+    const line = status.state === "loading" ? status.text.replace(/[\d.]+ MB of/, "… MB of") : status.state;
+    if (line !== last) {
+      say(status.state === "loading" ? status.text : status.state + (status.text ? ": " + status.text : ""));
+      last = line;
+    }
+    if (status.state !== "loading") break;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+
+  const facts = await page.evaluate(async () => {
+    const browser = document.querySelector("x3d-canvas").browser;
+    const scene = browser.currentScene;
+    const names = Array.from(scene.getNamedNode("InputData").getField("partName"), String);
+    let points = 0;
+    for (const n of names) points += scene.getNamedNode(n + "_Coordinate").getField("point").length;
+    const t = performance.now();
+    await browser.nextFrame();
+    return { parts: names.length, points, firstFrame: (performance.now() - t) / 1000 };
+  });
+  say(`${facts.parts} parts, ${facts.points} points; first frame ${facts.firstFrame.toFixed(1)} s`);
+
+  const sum = () =>
+    page.evaluate(() => {
+      const scene = document.querySelector("x3d-canvas").browser.currentScene;
+      let s = 0;
+      for (const n of scene.getNamedNode("InputData").getField("partName")) {
+        const point = scene.getNamedNode(n + "_Coordinate").getField("point");
+        for (let i = 0; i < point.length; i += 97) s += point[i].x + 2 * point[i].y + 3 * point[i].z;
+      }
+      return s;
+    });
+  const before = await sum();
+  await page.evaluate(() => {
+    window.__frames = 0;
+    const browser = document.querySelector("x3d-canvas").browser;
+    const count = () => {
+      ++window.__frames;
+      browser.nextFrame().then(count);
+    };
+    browser.nextFrame().then(count);
+  });
+  await page.click(".quarvis-play", { force: true });
+  say("playing");
+  const playStart = performance.now();
+  const times = [];
+  while ((performance.now() - playStart) / 1000 < playSeconds) {
+    await new Promise((r) => setTimeout(r, 5000));
+    times.push(await page.evaluate(() => [window.__frames, document.querySelector(".quarvis-time")?.textContent ?? ""]));
+    say(`frames ${times.at(-1)[0]}, time shown ${times.at(-1)[1]}`);
+  }
+  const after = await sum();
+  const frames = times.at(-1)?.[0] ?? 0;
+  say(
+    `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${after !== before ? "moved" : "did not move"}`,
+  );
+  if (values.screenshot) {
+    await page.screenshot({ path: values.screenshot });
+    say(`screenshot ${values.screenshot}`);
+  }
+} finally {
+  await browser.close();
+  server.srv.close();
+  rmSync(profile, { recursive: true, force: true });
+}
