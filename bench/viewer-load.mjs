@@ -70,19 +70,23 @@ try {
     const names = Array.from(scene.getNamedNode("InputData").getField("partName"), String);
     let points = 0;
     for (const n of names) points += scene.getNamedNode(n + "_Coordinate").getField("point").length;
+    // nextFrame() resolves before the frame is drawn: two of them span a
+    // whole frame.
+    await browser.nextFrame();
     const t = performance.now();
     await browser.nextFrame();
-    return { parts: names.length, points, firstFrame: (performance.now() - t) / 1000 };
+    return { parts: names.length, points, stillFrame: (performance.now() - t) / 1000 };
   });
-  say(`${facts.parts} parts, ${facts.points} points; first frame ${facts.firstFrame.toFixed(1)} s`);
+  say(`${facts.parts} parts, ${facts.points} points; a still frame ${facts.stillFrame.toFixed(1)} s`);
 
   const sum = () =>
     page.evaluate(() => {
       const scene = document.querySelector("x3d-canvas").browser.currentScene;
       let s = 0;
+      // The first point of every part.
       for (const n of scene.getNamedNode("InputData").getField("partName")) {
         const point = scene.getNamedNode(n + "_Coordinate").getField("point");
-        for (let i = 0; i < point.length; i += 97) s += point[i].x + 2 * point[i].y + 3 * point[i].z;
+        if (point.length) s += point[0].x + 2 * point[0].y + 3 * point[0].z;
       }
       return s;
     });
@@ -97,6 +101,7 @@ try {
     browser.nextFrame().then(count);
   });
   await page.click(".quarvis-play", { force: true });
+  await page.evaluate(() => (window.__frames = 0));
   say("playing");
   const playStart = performance.now();
   const times = [];

@@ -18,11 +18,16 @@
  *   TouchControl.TouchEnabled     switches the parts' touch sensors
  *   Normal, Front, ... Left_Side  the seven viewpoints (set_bind)
  *
+ * The scene is read as a stream by quarvis-scene-reader.js, which keeps its
+ * bulk arrays out of the text X_ITE parses (scenes of a million elements are
+ * larger than a browser string).
+ *
  * It runs as a <script src> in the page or injected into a page that has
- * already loaded. Where X_ITE and the style sheet come from:
+ * already loaded. Where X_ITE, the reader and the style sheet come from:
  *   window.QUARVIS_XITE_URL    address of x_ite.min.js
  *                              (default: BASE + "x_ite/x_ite.min.js")
- *   window.QUARVIS_VIEWER_BASE folder of quarvis-viewer.css
+ *   window.QUARVIS_VIEWER_BASE folder of quarvis-scene-reader.js and
+ *                              quarvis-viewer.css
  *                              (default: the folder of this script)
  * Nothing is loaded from the network except the scene and these files.
  *
@@ -254,6 +259,15 @@
 
   // ------------------------------------------------------------ the scene
 
+  // X_ITE's nextFrame() resolves once a frame's events are through, before
+  // it draws; the second one comes after the first frame is drawn. A page
+  // that is not shown draws nothing, so it does not wait there.
+  async function firstFrameDrawn(browser) {
+    if (document.visibilityState === "hidden") return;
+    await browser.nextFrame();
+    await browser.nextFrame();
+  }
+
   // X_ITE rebuilds a geometry whenever its points change, every frame of a
   // morph, and each time derives tangents (used by normal maps only, which
   // Quarvis scenes never have) and texture coordinates (used by textured
@@ -387,6 +401,10 @@
         spareGeometryWork(scene, X3D.X3DConstants, Reader.forEachNode);
         await browser.replaceWorld(scene);
         this.scene = browser.currentScene;
+        // The first frame builds every geometry, which takes a while on a
+        // large scene: the loading screen stays until it is drawn.
+        this.progress("Drawing " + source.name, null);
+        await firstFrameDrawn(browser);
         this.overlay.remove();
         this.root.dataset.state = "ready";
         this.root.dataset.sceneUrl = source.url;
