@@ -519,12 +519,17 @@ test("published dynamic X3D sample", async () => {
   await page.close();
 });
 
-test("a page whose scene is missing says so", async () => {
+// A page of the published X3D folder that embeds the scene `name`.
+function writeScenePage(page, name) {
   writeFileSync(
-    path.join(samples.x3d.web, "missing.html"),
+    path.join(samples.x3d.web, page),
     '<!DOCTYPE html><script src="viewer/quarvis-viewer.js"></script>' +
-      '<embed data-src="gone.wrl" width="400" height="300"><applet code="QuarvisJApplet.class" width="155" height="300"></applet>',
+      `<embed data-src="${name}" width="400" height="300"><applet code="QuarvisJApplet.class" width="155" height="300"></applet>`,
   );
+}
+
+test("a page whose scene is missing or damaged says so", async () => {
+  writeScenePage("missing.html", "gone.wrl");
   const { page, problems } = await openPage(`${server.origin}/x3d/crash_tube_web/missing.html`, {
     expectedFailures: [/gone\.(wrl|x3d)|status of 404/],
   });
@@ -535,6 +540,22 @@ test("a page whose scene is missing says so", async () => {
   assert.equal(await page.textContent(".quarvis-panel-status"), `No scene: ${message}`);
   assert.deepEqual(problems.filter((p) => !/Quarvis viewer: The scene could not be loaded/.test(p)), []);
   await page.close();
+
+  // A number of a point array damaged: the file, the line and the text.
+  const lines = readFileSync(samples.x3d.scene, "utf8").split("\n");
+  const at = lines.findIndex((line) => /point="$/.test(line)) + 1;
+  lines[at] = lines[at].replace(/\d(?=\S*\s*$)/, "x");
+  writeFileSync(path.join(samples.x3d.web, "damaged.x3d"), lines.join("\n"));
+  writeScenePage("damaged.html", "damaged.x3d");
+  const damaged = await openPage(`${server.origin}/x3d/crash_tube_web/damaged.html`);
+  assert.equal((await viewerReady(damaged.page))[0].state, "error");
+  const found = lines[at].trim().split(/\s+/).pop().replace(/,$/, "");
+  assert.equal(
+    await damaged.page.textContent(".quarvis-scene .quarvis-loading-text"),
+    `damaged.x3d, line ${at + 1}: expected a number, found '${found}'`,
+  );
+  assert.deepEqual(damaged.problems.filter((p) => !/Quarvis viewer: damaged\.x3d, line/.test(p)), []);
+  await damaged.page.close();
 });
 
 test("the page Quarvis writes for a static X3D scene of 1000 parts, opened from a file, with the viewer injected", async () => {
