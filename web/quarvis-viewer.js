@@ -166,12 +166,18 @@
       const total = Number(response.headers.get("Content-Length")) || 0;
       const reader = response.body.getReader();
       let loaded = 0;
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        consume(value);
-        loaded += value.length;
-        progress(loaded, total);
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          consume(value);
+          loaded += value.length;
+          progress(loaded, total);
+        }
+      } catch (error) {
+        // A fault in the content: the rest of the file is not wanted.
+        reader.cancel().catch(() => {});
+        throw error;
       }
       return;
     }
