@@ -547,7 +547,11 @@ test("a page whose scene is missing or damaged says so", async () => {
   lines[at] = lines[at].replace(/\d(?=\S*\s*$)/, "x");
   writeFileSync(path.join(samples.x3d.web, "damaged.x3d"), lines.join("\n"));
   writeScenePage("damaged.html", "damaged.x3d");
-  const damaged = await openPage(`${server.origin}/x3d/crash_tube_web/damaged.html`);
+  // The viewer stops the download at the fault (the request ends aborted
+  // unless it was through already).
+  const damaged = await openPage(`${server.origin}/x3d/crash_tube_web/damaged.html`, {
+    expectedFailures: [/\/damaged\.x3d$/],
+  });
   assert.equal((await viewerReady(damaged.page))[0].state, "error");
   const found = lines[at].trim().split(/\s+/).pop().replace(/,$/, "");
   assert.equal(
