@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   libxml2-utils
+  nlohmann-json3-dev libmeshoptimizer-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth
   chromium
