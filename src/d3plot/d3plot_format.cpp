@@ -1,0 +1,110 @@
+#include "d3plot/d3plot_format.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace quarvis {
+
+namespace {
+
+constexpr bool kHostBig = std::endian::native == std::endian::big;
+
+std::uint32_t Load32(const unsigned char* p, bool swap) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return swap ? __builtin_bswap32(v) : v;
+}
+
+std::uint64_t Load64(const unsigned char* p, bool swap) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return swap ? __builtin_bswap64(v) : v;
+}
+
+bool Swap(const D3plotFormat& f) { return f.big_endian != kHostBig; }
+
+// File types of the d3plot family of databases: d3plot, d3drlf, d3thdt,
+// intfor, d3part, blstfor, d3cpm, d3ale, d3eigv, d3mode, d3iter, d3ssd, d3spcm,
+// d3psd, d3rms, d3ftg, d3acs.
+bool KnownFileType(std::int64_t word) {
+  if (word < 0) word = -word;  // data reduced by the binary extent options
+  if (word > 1000) word -= 1000;
+  return word >= 1 && word <= 21;
+}
+
+bool Plausible(const D3plotFormat& f, std::span<const unsigned char> head) {
+  const std::size_t w = static_cast<std::size_t>(f.word_size);
+  if (head.size() < 64 * w) return false;
+  if (!KnownFileType(IntWord(f, head.data() + 11 * w))) return false;
+  const std::int64_t ndim = IntWord(f, head.data() + 15 * w);
+  if (ndim < 2 || ndim > 9) return false;
+  const double version = RealWord(f, head.data() + 14 * w);
+  // Versions seen are like 960.0 or 971.0; zero comes from some writers.
+  if (!std::isfinite(version) || version < 0 || version > 1.0e5) return false;
+  const std::int64_t numnp = IntWord(f, head.data() + 16 * w);
+  return numnp >= 0;
+}
+
+}  // namespace
+
+std::int64_t IntWord(const D3plotFormat& f, const unsigned char* p) {
+  if (f.word_size == 4) return static_cast<std::int32_t>(Load32(p, Swap(f)));
+  return static_cast<std::int64_t>(Load64(p, Swap(f)));
+}
+
+double RealWord(const D3plotFormat& f, const unsigned char* p) {
+  if (f.word_size == 4) return std::bit_cast<float>(Load32(p, Swap(f)));
+  return std::bit_cast<double>(Load64(p, Swap(f)));
+}
+
+std::optional<D3plotFormat> DetectD3plotFormat(std::span<const unsigned char> head) {
+  for (bool big : {false, true})
+    for (int size : {4, 8}) {
+      D3plotFormat f{size, big};
+      if (Plausible(f, head)) return f;
+    }
+  return std::nullopt;
+}
+
+bool LooksLikeD3plot(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<unsigned char> head(kD3plotProbeBytes);
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file);
+  std::fclose(file);
+  head.resize(got);
+  return DetectD3plotFormat(head).has_value();
+}
+
+void ConvertInts(const D3plotFormat& f, const unsigned char* p, std::size_t count, std::int64_t* out) {
+  const bool swap = Swap(f);
+  if (f.word_size == 4) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int32_t>(Load32(p + 4 * i, swap));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int64_t>(Load64(p + 8 * i, swap));
+  }
+}
+
+void ConvertReals(const D3plotFormat& f, const unsigned char* p, std::size_t count, double* out) {
+  const bool swap = Swap(f);
+  if (f.word_size == 4) {
+    if (!swap) {
+      for (std::size_t i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, p + 4 * i, 4);
+        out[i] = v;
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) out[i] = std::bit_cast<float>(__builtin_bswap32(Load32(p + 4 * i, false)));
+    }
+  } else if (!swap) {
+    std::memcpy(out, p, 8 * count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = std::bit_cast<double>(__builtin_bswap64(Load64(p + 8 * i, false)));
+  }
+}
+
+}  // namespace quarvis

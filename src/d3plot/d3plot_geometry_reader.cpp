@@ -1,0 +1,277 @@
+#include "d3plot/d3plot_geometry_reader.h"
+
+#include <unordered_map>
+
+namespace quarvis::d3plot_detail {
+
+namespace {
+
+// Title records after the geometry's end marker.
+constexpr std::int64_t kHeaderTitle = 90000;
+constexpr std::int64_t kPartTitles = 90001;
+constexpr std::int64_t kContactTitles = 90002;
+constexpr std::int64_t kIcfdTitles = 90020;
+constexpr std::int64_t kCeseTitles = 90021;
+constexpr std::int64_t kPropertyKeywords = 90100;
+constexpr std::uint64_t kTitleBytes = 72;  // 18 words of 4 bytes, whatever the word size
+
+std::string Text(const unsigned char* bytes, std::size_t size) {
+  std::string s(reinterpret_cast<const char*>(bytes), size);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  return s;
+}
+
+class GeometryReader {
+ public:
+  GeometryReader(FileInput& in, const Control& c, D3plotGeometry& g, GeometryLayout& l)
+      : in_(in), c_(c), g_(g), l_(l), r_(in, c.format, c.ControlWords() * c.format.word_size) {}
+
+  void Read();
+
+ private:
+  std::uint64_t Word() const { return static_cast<std::uint64_t>(c_.format.word_size); }
+  std::uint64_t U(std::int64_t v) const { return static_cast<std::uint64_t>(v); }
+  void MaterialTypes();
+  void Sph();
+  void Particles();
+  void Elements(std::int64_t count, int words, const int* node_words, int part_word, D3plotElements& out,
+                const char* kind);
+  void Numbering();
+  void Road();
+  void ExtraNodes();
+  void Titles();
+  [[noreturn]] void FailAt(std::uint64_t byte, const std::string& expected, const std::string& found) {
+    Fail(in_.Path(), byte, expected, found);
+  }
+
+  FileInput& in_;
+  const Control& c_;
+  D3plotGeometry& g_;
+  GeometryLayout& l_;
+  WordReader r_;
+  std::int64_t airbags_ = 0, airbag_geometry_words_ = 0;
+};
+
+void GeometryReader::MaterialTypes() {
+  const std::uint64_t at = r_.Position();
+  l_.rigid_shells = r_.Int("NUMRBE of the material type section");
+  const std::int64_t nummat = r_.Int("NUMMAT of the material type section");
+  if (l_.rigid_shells < 0 || l_.rigid_shells > c_.nel4)
+    FailAt(at, "a count of rigid shells (NUMRBE) from 0 to NEL4 = " + std::to_string(c_.nel4),
+           std::to_string(l_.rigid_shells));
+  if (nummat < 0 || U(nummat) > r_.Remaining() / Word())
+    FailAt(at + Word(), "a material count (NUMMAT) that fits in the file", std::to_string(nummat));
+  r_.Skip(U(nummat), "the material types (IRBTYP)");
+}
+
+void GeometryReader::Sph() {
+  const std::uint64_t at = r_.Position();
+  std::int64_t length = r_.Int("the length of the SPH flags");
+  if (length < 1 || length > 1000) FailAt(at, "an SPH flag count (ISPHFG1) from 1 to 1000", std::to_string(length));
+  std::vector<std::int64_t> f = r_.Ints(U(length - 1), "the SPH flags");
+  f.insert(f.begin(), length);
+  auto flag = [&](std::size_t k) -> std::int64_t { return k < f.size() ? (f[k] < 0 ? -f[k] : f[k]) : 0; };
+  // Radius, pressure, stresses, plastic strain, density, energy, neighbours,
+  // strains, mass, history values, and the material number.
+  std::int64_t values = 1;
+  for (std::size_t k = 1; k <= 9; ++k) values += flag(k);
+  if (length > 10) values += flag(10);
+  for (std::int64_t k = 1; k < length && k <= 10; ++k)
+    if (f[static_cast<std::size_t>(k)] < -1000000 || f[static_cast<std::size_t>(k)] > 1000000)
+      FailAt(at + U(k) * Word(), "an SPH flag", std::to_string(f[static_cast<std::size_t>(k)]));
+  l_.sph_values = values;
+}
+
+void GeometryReader::Particles() {
+  const std::uint64_t at = r_.Position();
+  airbags_ = c_.npefg % 1000;
+  std::vector<std::int64_t> h = r_.Ints(4, "the airbag particle header (NGEOM, NVAR, NPART, NSTGEOM)");
+  for (int k = 0; k < 4; ++k)
+    if (h[k] < 0 || U(h[k]) > in_.Size())
+      FailAt(at + U(k) * Word(), "an airbag particle count", std::to_string(h[k]));
+  if (c_.npefg / 1000 == 4) r_.Skip(1, "the airbag chamber count");
+  airbag_geometry_words_ = h[0];
+  const std::int64_t variables = h[0] + h[1] + h[3];
+  // Type codes, then eight words of name per variable.
+  r_.Skip(Times(U(variables), 9), "the airbag variable types and names");
+  const std::uint64_t words = Times(U(airbags_), U(h[3])) + Times(U(h[2]), U(h[1]));
+  if (words > in_.Size()) FailAt(at, "airbag particle counts that fit in a state", std::to_string(words) + " words");
+  l_.particle_words = static_cast<std::int64_t>(words);
+}
+
+void GeometryReader::Elements(std::int64_t count, int words, const int* node_words, int part_word,
+                              D3plotElements& out, const char* kind) {
+  const std::uint64_t start = r_.Position();
+  std::vector<std::int64_t> v =
+      r_.Ints(Times(U(count), U(words)), std::string("the connectivities of ") + std::to_string(count) + " " + kind);
+  const int per = out.nodes_per_element;
+  out.nodes.resize(static_cast<std::size_t>(count) * per);
+  out.parts.resize(static_cast<std::size_t>(count));
+  const std::int64_t nodes = c_.numnp, parts = c_.Parts();
+  for (std::size_t e = 0; e < static_cast<std::size_t>(count); ++e) {
+    const std::int64_t* row = v.data() + e * words;
+    for (int k = 0; k < per; ++k) {
+      const std::int64_t n = row[node_words[k]];
+      if (n < 1 || n > nodes)
+        FailAt(start + (e * words + node_words[k]) * Word(),
+               std::string("a node index from 1 to NUMNP = ") + std::to_string(nodes) + " in " + kind + " " +
+                   std::to_string(e + 1),
+               std::to_string(n));
+      out.nodes[e * per + k] = static_cast<std::int32_t>(n - 1);
+    }
+    const std::int64_t p = row[part_word];
+    if (p < 1 || p > parts)
+      FailAt(start + (e * words + part_word) * Word(),
+             std::string("a part index from 1 to ") + std::to_string(parts) + " in " + kind + " " + std::to_string(e + 1),
+             std::to_string(p));
+    out.parts[e] = static_cast<std::int32_t>(p - 1);
+  }
+}
+
+void GeometryReader::Numbering() {
+  const std::uint64_t start = r_.Position();
+  std::vector<std::int64_t> h = r_.Ints(10, "the user numbering header (NSORT ... NSRTD)");
+  const bool long_header = h[0] < 0;
+  std::int64_t parts = c_.Parts();
+  if (long_header) {
+    std::vector<std::int64_t> more = r_.Ints(6, "the user numbering header (NSRMA ... NMMAT)");
+    if (more[3] != parts)
+      FailAt(start + 13 * Word(), "a part count (NSRTM) equal to NMMAT = " + std::to_string(parts),
+             std::to_string(more[3]));
+  }
+  const std::int64_t expected[5] = {c_.numnp, c_.nel8, c_.nel2, c_.nel4, c_.nelt};
+  static const char* const kNames[5] = {"NSORTD (nodes)", "NSRHD (solids)", "NSRBD (beams)", "NSRSD (shells)",
+                                        "NSRTD (thick shells)"};
+  for (int k = 0; k < 5; ++k)
+    if (h[5 + k] != expected[k])
+      FailAt(start + U(5 + k) * Word(), std::string("a user id count ") + kNames[k] + " of " + std::to_string(expected[k]),
+             std::to_string(h[5 + k]));
+  const int id_size = c_.wide_ids ? 8 : c_.format.word_size;
+  g_.node_ids = r_.Ints(U(c_.numnp), "the node user ids", id_size);
+  g_.solids.ids = r_.Ints(U(c_.nel8), "the solid user ids", id_size);
+  g_.beams.ids = r_.Ints(U(c_.nel2), "the beam user ids", id_size);
+  g_.shells.ids = r_.Ints(U(c_.nel4), "the shell user ids", id_size);
+  g_.thick_shells.ids = r_.Ints(U(c_.nelt), "the thick shell user ids", id_size);
+  // Part ids in the order of the internal part indices, then sorted, then
+  // the cross references.
+  std::vector<std::int64_t> ids = r_.Ints(U(parts), "the part user ids", id_size);
+  r_.Skip(Times(U(parts), 2 * U(id_size)) / Word(), "the sorted part ids and cross references");
+  for (std::size_t p = 0; p < g_.parts.size(); ++p) g_.parts[p].id = ids[p];
+  // NARBS may count words this reader does not use, never fewer.
+  const std::uint64_t used = (r_.Position() - start) / Word();
+  if (used > U(c_.narbs))
+    FailAt(start, "a user numbering section within its " + std::to_string(c_.narbs) + " words (NARBS)",
+           "counts that need " + std::to_string(used) + " words");
+  r_.Skip(U(c_.narbs) - used, "the rest of the user numbering section");
+}
+
+void GeometryReader::Road() {
+  const std::uint64_t at = r_.Position();
+  std::vector<std::int64_t> h = r_.Ints(4, "the rigid road header (NNODE, NSEG, NSURF, MOTION)");
+  for (int k = 0; k < 3; ++k)
+    if (h[k] < 0 || U(h[k]) > in_.Size()) FailAt(at + U(k) * Word(), "a rigid road count", std::to_string(h[k]));
+  r_.Skip(Times(U(h[0]), 4), "the rigid road nodes and coordinates");
+  for (std::int64_t s = 0; s < h[2]; ++s) {
+    const std::uint64_t seg_at = r_.Position() + Word();
+    std::vector<std::int64_t> surface = r_.Ints(2, "a rigid road surface id and segment count");
+    if (surface[1] < 0 || U(surface[1]) > in_.Size()) FailAt(seg_at, "a rigid road segment count", std::to_string(surface[1]));
+    r_.Skip(Times(U(surface[1]), 4), "the rigid road segments");
+  }
+  l_.road_surfaces = h[2];
+}
+
+void GeometryReader::ExtraNodes() {
+  if (c_.ten_node_solids) r_.Skip(Times(U(c_.nel8), 2), "the extra nodes of 10-node solids");
+  r_.Skip(Times(U(c_.nel48), 5), "the extra nodes of 8-node shells");
+  r_.Skip(Times(U(c_.nel20), 13), "the extra nodes of 20-node solids");
+}
+
+void GeometryReader::Titles() {
+  if (!r_.SkipEndMarker()) {
+    l_.states_start = r_.Position();
+    return;
+  }
+  std::unordered_map<std::int64_t, std::string> titles;
+  while (r_.Remaining() >= Word()) {
+    const std::uint64_t at = r_.Position();
+    const std::int64_t type = r_.Int("a title record type");
+    if (type == kHeaderTitle) {
+      std::string t = Text(r_.Bytes(kTitleBytes, "the header title").data(), kTitleBytes);
+      if (!t.empty()) g_.title = t;
+    } else if (type == kPartTitles || type == kContactTitles || type == kIcfdTitles || type == kCeseTitles) {
+      const std::int64_t n = r_.Int("a title count");
+      const std::uint64_t entry = Word() + kTitleBytes;
+      if (n < 0 || U(n) > r_.Remaining() / entry)
+        FailAt(at + Word(), "a title count that fits in the file", std::to_string(n));
+      for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t id = r_.Int("a title's id");
+        std::string t = Text(r_.Bytes(kTitleBytes, "a title").data(), kTitleBytes);
+        if (type == kPartTitles) titles.emplace(id, std::move(t));
+      }
+    } else if (type == kPropertyKeywords) {
+      const std::int64_t n = r_.Int("a keyword line count");
+      if (n < 0 || U(n) > r_.Remaining() / 80) FailAt(at + Word(), "a keyword line count that fits in the file", std::to_string(n));
+      r_.Bytes(U(n) * 80, "the keyword lines");
+    } else {
+      l_.states_start = at;  // not a title record: the first state
+      break;
+    }
+    r_.SkipEndMarker();
+    l_.states_start = r_.Position();
+  }
+  if (r_.Remaining() < Word()) l_.states_start = r_.Position();
+  for (D3plotPart& p : g_.parts) {
+    auto it = titles.find(p.id);
+    if (it != titles.end()) p.title = it->second;
+  }
+}
+
+void GeometryReader::Read() {
+  g_.title = c_.title;
+  g_.parts.resize(static_cast<std::size_t>(c_.Parts()));
+  for (std::size_t p = 0; p < g_.parts.size(); ++p) g_.parts[p].id = static_cast<std::int64_t>(p) + 1;
+
+  if (c_.material_types) MaterialTypes();
+  r_.Skip(U(c_.ialemat), "the ALE material list");
+  if (c_.nmsph > 0) Sph();
+  if (c_.npefg > 0) Particles();
+
+  std::vector<double> xyz = r_.Reals(Times(U(c_.numnp), 3), "the node coordinates");
+  g_.coordinates.resize(static_cast<std::size_t>(c_.numnp));
+  for (std::size_t n = 0; n < g_.coordinates.size(); ++n) g_.coordinates[n] = {xyz[3 * n], xyz[3 * n + 1], xyz[3 * n + 2]};
+  static const int kEightNodes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static const int kBeamNodes[2] = {0, 1};
+  Elements(c_.nel8, 9, kEightNodes, 8, g_.solids, "solid");
+  Elements(c_.nelt, 9, kEightNodes, 8, g_.thick_shells, "thick shell");
+  Elements(c_.nel2, 6, kBeamNodes, 5, g_.beams, "beam");
+  Elements(c_.nel4, 5, kEightNodes, 4, g_.shells, "shell");
+
+  if (c_.narbs > 0) {
+    Numbering();
+  } else {
+    auto sequential = [](std::vector<std::int64_t>& ids, std::size_t n) {
+      ids.resize(n);
+      for (std::size_t k = 0; k < n; ++k) ids[k] = static_cast<std::int64_t>(k) + 1;
+    };
+    sequential(g_.node_ids, g_.coordinates.size());
+    sequential(g_.solids.ids, g_.solids.Size());
+    sequential(g_.thick_shells.ids, g_.thick_shells.Size());
+    sequential(g_.beams.ids, g_.beams.Size());
+    sequential(g_.shells.ids, g_.shells.Size());
+  }
+  r_.Skip(Times(U(c_.nmsph), 2), "the SPH node and material list");
+  if (c_.npefg > 0) r_.Skip(Times(U(airbags_), U(airbag_geometry_words_)), "the airbag particle geometry");
+  if (c_.road) Road();
+  ExtraNodes();
+  Titles();
+}
+
+}  // namespace
+
+void ReadGeometry(FileInput& in, const Control& control, D3plotGeometry& geometry, GeometryLayout& layout) {
+  GeometryReader(in, control, geometry, layout).Read();
+}
+
+}  // namespace quarvis::d3plot_detail

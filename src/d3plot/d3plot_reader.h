@@ -1,0 +1,115 @@
+#pragma once
+// Reader of a d3plot family (an LS-DYNA binary result database): the model
+// from the root file, the time table, then the states one at a time.
+//
+// Open() finds the family's members (d3plot_family.h), tells the word size
+// (4 or 8 bytes) and the byte order from the control words, reads the
+// geometry with user ids and part titles, and walks the members once, reading
+// only each state's time word, to build the time table. A state never spans
+// two members; a member's states end at the end marker (-999999.0), at the
+// zero padding after its last state (a zero tail up to the end of the file),
+// or at the end of the file.
+//
+// NextState() then reads one state at a time into the caller's D3plotState,
+// whose vectors keep their size, so memory does not grow with the number of
+// states: the time, the node positions (IU = 1: the coordinates as written;
+// IU = 2: the geometry's coordinates plus the displacements) and the deletion
+// flags (MDLOPT 2: per element; MDLOPT 1: per node).
+//
+// Every fault is an InputError naming the member file, the byte offset,
+// what was expected there and what was found: a file that is not a d3plot, a
+// FEMZIP-compressed file, unsupported variants (see d3plot_control.h), counts
+// that do not fit the file, node or part indices out of range, a state cut
+// off by the end of a member, a missing member.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/input_error.h"
+#include "common/vec3.h"
+#include "d3plot/d3plot_format.h"
+#include "d3plot/d3plot_geometry.h"
+
+namespace quarvis {
+
+namespace d3plot_detail {
+struct Control;
+class FileInput;
+}  // namespace d3plot_detail
+
+// What the family is opened for: a history must hold node positions
+// (IU = 1 or 2); a model need not.
+enum class D3plotUse { kModel, kHistory };
+
+// Which deletion data the states hold.
+enum class D3plotDeletion { kNone, kNodes, kElements };
+
+struct D3plotState {
+  double time = 0;
+  std::vector<Vec3> positions;  // per node; empty when the file holds none (IU = 0)
+  // MDLOPT 2: 1 for each element deleted in this state, per kind in the
+  // geometry's order; empty otherwise.
+  std::vector<std::uint8_t> solid_deleted, thick_shell_deleted, shell_deleted, beam_deleted;
+  // MDLOPT 1: 1 for each node not visible in this state; empty otherwise.
+  std::vector<std::uint8_t> node_hidden;
+};
+
+class D3plotReader {
+ public:
+  enum class Status { kState, kEnd, kError };
+
+  D3plotReader();
+  ~D3plotReader();
+  D3plotReader(const D3plotReader&) = delete;
+  D3plotReader& operator=(const D3plotReader&) = delete;
+
+  // Reads the family of `root`. False with `error` set on any fault; with
+  // D3plotUse::kHistory a file without node positions (IU = 0) is one.
+  bool Open(const std::string& root, D3plotUse use, InputError& error);
+  // The same with the members given: the root first, then the members in the
+  // order their states are to be read (see ListD3plotMembers).
+  bool OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error);
+
+  const D3plotGeometry& Geometry() const { return geometry_; }
+  const std::vector<double>& Times() const { return times_; }
+  std::size_t StateCount() const { return times_.size(); }
+  D3plotDeletion Deletion() const { return deletion_; }
+  bool HasPositions() const { return has_positions_; }
+  const D3plotFormat& Format() const { return format_; }
+  const std::vector<std::string>& Members() const { return members_; }
+
+  // Reads the next state (the first after Open or Rewind). kEnd after the
+  // last; kError with `error` set when a member cannot be read as the time
+  // table promised or holds no positions.
+  Status NextState(D3plotState& state, InputError& error);
+  // Streams from the first state again.
+  void Rewind() { next_ = 0; }
+
+ private:
+  struct StateAt {
+    std::uint32_t member;
+    std::uint64_t offset;
+  };
+  void BuildTimeTable(std::uint64_t root_states_start);
+  void ReadState(D3plotState& state);
+
+  std::vector<std::string> members_;
+  D3plotFormat format_;
+  D3plotGeometry geometry_;
+  std::vector<double> times_;
+  std::vector<StateAt> states_;
+  D3plotDeletion deletion_ = D3plotDeletion::kNone;
+  bool has_positions_ = false;
+  bool displacements_ = false;
+  std::uint64_t state_bytes_ = 0;
+  std::uint64_t positions_word_ = 0;  // word offsets inside a state
+  std::uint64_t deletion_word_ = 0;
+  std::size_t next_ = 0;
+  std::unique_ptr<d3plot_detail::FileInput> file_;  // the member being read
+  std::uint32_t file_member_ = 0;
+  std::vector<unsigned char> buffer_;  // one state's bytes
+};
+
+}  // namespace quarvis
