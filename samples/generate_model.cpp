@@ -16,10 +16,17 @@ namespace {
 const char* const kUsage =
     "usage: quarvis-generate crash-tube OUTDIR\n"
     "       quarvis-generate vehicle OUTDIR --elements N [--states S] [--name NAME]\n"
+    "       quarvis-generate d3plot OUTDIR --elements N [--states S] [--word-size 4|8] [--big-endian]\n"
+    "                        [--member-words W] [--deletion] [--wide-ids] [--name NAME]\n"
     "\n"
     "crash-tube  the bundled sample: OUTDIR/crash_tube.dyn and crash_tube.tme\n"
     "vehicle     a vehicle-like body of about N elements with an S-state history\n"
-    "            (default 20): OUTDIR/NAME.dyn and NAME.tme (default NAME: vehicle)\n";
+    "            (default 20): OUTDIR/NAME.dyn and NAME.tme (default NAME: vehicle)\n"
+    "d3plot      a vehicle-like body of about N elements as a d3plot family with S\n"
+    "            states (default 10): OUTDIR/NAME, NAME01, ... (default NAME: d3plot);\n"
+    "            words of 4 (default) or 8 bytes, little-endian unless --big-endian,\n"
+    "            members of at most W words (default 1835008) holding whole states,\n"
+    "            element deletion flags with --deletion, 64-bit ids with --wide-ids\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quarvis-generate: %s\n%s", message.c_str(), kUsage);
@@ -50,31 +57,44 @@ int main(int argc, char** argv) {
   const std::string folder(args[1]);
 
   quarvis::samples::VehicleOptions vehicle;
+  quarvis::samples::D3plotVehicleOptions d3plot;
   bool have_elements = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
     std::string_view option = args[i];
-    if (model != "vehicle") return UsageError("crash-tube takes no options, found " + std::string(option));
+    if (model == "crash-tube") return UsageError("crash-tube takes no options, found " + std::string(option));
+    if (model == "d3plot" && (option == "--big-endian" || option == "--deletion" || option == "--wide-ids")) {
+      (option == "--big-endian" ? d3plot.big_endian : option == "--deletion" ? d3plot.deletion : d3plot.wide_ids) = true;
+      continue;
+    }
     if (i + 1 == args.size()) return UsageError("option " + std::string(option) + " needs a value");
     std::string_view value = args[++i];
     std::int64_t n = 0;
     if (option == "--elements") {
       if (!ParseCount(value, 100, kMaxElements, n))
         return UsageError("--elements expects a whole number from 100 to " + std::to_string(kMaxElements));
-      vehicle.elements = n;
+      vehicle.elements = d3plot.elements = n;
       have_elements = true;
     } else if (option == "--states") {
       if (!ParseCount(value, 1, 10000, n)) return UsageError("--states expects a whole number from 1 to 10000");
-      vehicle.states = static_cast<int>(n);
+      vehicle.states = d3plot.states = static_cast<int>(n);
     } else if (option == "--name") {
       if (value.empty() || value.find('/') != std::string_view::npos)
         return UsageError("--name expects a file name without folders");
-      vehicle.name = value;
+      vehicle.name = d3plot.name = value;
+    } else if (model == "d3plot" && option == "--word-size") {
+      if (value != "4" && value != "8") return UsageError("--word-size expects 4 or 8");
+      d3plot.word_size = value == "4" ? 4 : 8;
+    } else if (model == "d3plot" && option == "--member-words") {
+      if (!ParseCount(value, 512, kMaxElements * 64, n))
+        return UsageError("--member-words expects a whole number of at least 512");
+      d3plot.member_words = n;
     } else {
       return UsageError("unknown option " + std::string(option));
     }
   }
-  if (model != "crash-tube" && model != "vehicle") return UsageError("unknown model " + std::string(model));
-  if (model == "vehicle" && !have_elements) return UsageError("vehicle needs --elements N");
+  if (model != "crash-tube" && model != "vehicle" && model != "d3plot")
+    return UsageError("unknown model " + std::string(model));
+  if (model != "crash-tube" && !have_elements) return UsageError(std::string(model) + " needs --elements N");
 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -84,6 +104,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   bool ok = model == "crash-tube" ? quarvis::samples::WriteCrashTube(folder, error)
+            : model == "d3plot"   ? quarvis::samples::WriteD3plotVehicle(folder, d3plot, error)
                                   : quarvis::samples::WriteVehicle(folder, vehicle, error);
   if (!ok) {
     std::fprintf(stderr, "quarvis-generate: %s\n", error.c_str());
