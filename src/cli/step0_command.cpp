@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/arguments.h"
+#include "cli/deck_summary.h"
 #include "cli/progress_display.h"
 #include "cli/working_folder.h"
 #include "deck/convert_deck_to_model.h"
@@ -13,19 +14,22 @@ namespace quarvis::cli {
 
 const char* const kStep0Usage =
     "usage: quarvis step0 DECK [--history TME] [--output BASE] [--deformation-index X]\n"
-    "                         [--deleted-part-color 1|2]\n"
+    "                         [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
     "\n"
     "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
     "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
     "split off into deletion groups. Writes the model file BASE.DAT (default: the\n"
     "deck's name without its extension) and the step log imsi.dbg in the deck's\n"
     "folder. --deleted-part-color: 1 (default) deleted elements keep their part's\n"
-    "colour, 2 they get colours of their own.\n";
+    "colour, 2 they get colours of their own. --deck-layout: the deck's format,\n"
+    "banner (sections opened by comment banners) or keyword (the general LS-DYNA\n"
+    "keyword format, with includes); auto (default) takes banner when a line of the\n"
+    "deck opens a banner section.\n";
 
 int RunStep0Command(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
-  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color"}, {"--help"}, a,
+  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout"}, {"--help"}, a,
                       error)) {
     std::cerr << "quarvis step0: " << error << "\n" << kStep0Usage;
     return 2;
@@ -41,6 +45,11 @@ int RunStep0Command(const std::vector<std::string>& args) {
   double index = 3.0;
   int colour = 1;
   if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error)) {
+    std::cerr << "quarvis step0: " << error << "\n";
+    return 2;
+  }
+  DeckLayout layout = DeckLayout::kAuto;
+  if (!DeckLayoutOption(a, layout, error)) {
     std::cerr << "quarvis step0: " << error << "\n";
     return 2;
   }
@@ -61,7 +70,7 @@ int RunStep0Command(const std::vector<std::string>& args) {
     return 1;
   }
 
-  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress());
+  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout);
   EndProgress();
   if (!r.ok) {
     std::cerr << "quarvis step0: step 0 failed (step log " << (std::filesystem::path(deck.folder) / "imsi.dbg").string()
@@ -74,6 +83,7 @@ int RunStep0Command(const std::vector<std::string>& args) {
   std::printf("  nodes             %lld (%lld used by elements)\n", static_cast<long long>(r.nodes),
               static_cast<long long>(r.used_nodes));
   std::printf("  elements          %lld\n", static_cast<long long>(r.elements));
+  PrintDeckLayout(r);
   if (history.empty()) {
     std::printf("  time steps        none (no history)\n");
   } else {

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/arguments.h"
+#include "cli/deck_summary.h"
 #include "cli/progress_display.h"
 #include "cli/working_folder.h"
 #include "deck/convert_deck_to_model.h"
@@ -28,7 +29,8 @@ const char* const kStep1Usage =
 
 const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
-    "                            [--deleted-part-color 1|2] [--static|--dynamic]\n"
+    "                            [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
+    "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d]\n"
     "                            [--plugin-page URL]\n"
     "\n"
@@ -130,7 +132,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
   std::vector<std::string> values = kStep1Values;
-  values.insert(values.end(), {"--output", "--deformation-index", "--deleted-part-color"});
+  values.insert(values.end(), {"--output", "--deformation-index", "--deleted-part-color", "--deck-layout"});
   if (!ParseArguments(args, values, kStep1Flags, a, error)) {
     std::cerr << "quarvis convert: " << error << "\n" << kConvertUsage;
     return 2;
@@ -146,6 +148,11 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   double index = 3.0;
   int colour = 1;
   if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 2;
+  }
+  DeckLayout layout = DeckLayout::kAuto;
+  if (!DeckLayoutOption(a, layout, error)) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 2;
   }
@@ -169,7 +176,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 1;
   }
-  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress);
+  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress, layout);
   EndProgress();
   if (!r0.ok) {
     std::cerr << "quarvis convert: step 0 failed (step log " << (fs::path(deck.folder) / "imsi.dbg").string()
@@ -181,6 +188,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
               static_cast<long long>(r0.parts), static_cast<long long>(r0.elements),
               static_cast<long long>(r0.time_steps), static_cast<long long>(r0.deleted_elements),
               static_cast<long long>(r0.deletion_groups));
+  PrintDeckLayout(r0);
   std::printf("  model file        %s\n", (fs::path(deck.folder) / r0.model_file).string().c_str());
   Step1Result r1 = ConvertModelToScene(history, base, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();

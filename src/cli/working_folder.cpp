@@ -36,7 +36,11 @@ bool EnterFolder(const std::string& folder, std::string& error) {
 }
 
 std::string DefaultBaseName(const std::string& deck_name) {
-  return deck_name.size() > 4 ? deck_name.substr(0, deck_name.size() - 4) : std::string();
+  // The name without its extension, whatever its length (".dyn", ".k",
+  // ".key"); a name without one (a d3plot root) is the base itself.
+  const std::size_t dot = deck_name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return deck_name;
+  return deck_name.substr(0, dot);
 }
 
 }  // namespace quarvis::cli

@@ -21,8 +21,8 @@ std::string FileFromInvocation(const std::string& argument);
 // Moves into folder; false with error set when that fails.
 bool EnterFolder(const std::string& folder, std::string& error);
 
-// Default output base name: the deck's name without its last four
-// characters (its extension with the dot).
+// Default output base name: the deck's name without its extension (from
+// the last dot); a name without one is kept whole.
 std::string DefaultBaseName(const std::string& deck_name);
 
 }  // namespace quarvis::cli

@@ -8,6 +8,7 @@
 #include "deck/deck_reader.h"
 #include "deck/element_deletion.h"
 #include "deck/history_reader.h"
+#include "deck/keyword_reader.h"
 #include "deck/model_file_writer.h"
 #include "deck/node_table.h"
 
@@ -31,7 +32,8 @@ bool ResolveElementNodes(const std::string& deck_path, const DeckModel& deck, co
     for (int i = 0; i < n; ++i) {
       std::int32_t slot = nodes.Slot(el.nodes[i]);
       if (slot < 0) {
-        error = {deck_path, static_cast<long>(deck.element_lines[e]),
+        const std::string& file = deck.element_files.empty() ? deck_path : deck.source_files[deck.element_files[e]];
+        error = {file, static_cast<long>(deck.element_lines[e]),
                  "node numbers that the node section defines",
                  "node " + std::to_string(el.nodes[i]) + " (node " + std::to_string(i + 1) + " of the element)"};
         return false;
@@ -61,7 +63,7 @@ bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, co
 
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
-                               std::int32_t deleted_part_color, const ProgressFn& progress) {
+                               std::int32_t deleted_part_color, const ProgressFn& progress, DeckLayout layout) {
   Step0Result result;
   StepLog log(kStepLogName);
   auto finish = [&](bool ok) {
@@ -80,10 +82,32 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
     return finish(false);
   }
   InputError error;
-  DeckCounts counts;
-  if (!CountDeck(deck_path, counts, error, progress)) return fail_input(error);
   DeckModel deck;
-  if (!ReadDeck(deck_path, counts, deck, error, progress)) return fail_input(error);
+  const bool banner = layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path));
+  result.deck_layout = banner ? "banner" : "keyword";
+  if (banner) {
+    DeckCounts counts;
+    if (!CountDeck(deck_path, counts, error, progress)) return fail_input(error);
+    if (!ReadDeck(deck_path, counts, deck, error, progress)) return fail_input(error);
+  } else {
+    KeywordDeckSummary summary;
+    if (!ReadKeywordDeck(deck_path, deck, summary, error, progress)) return fail_input(error);
+    for (const std::string& w : summary.warnings) log.Write("warning: " + w);
+    if (!summary.skipped.empty()) {
+      std::string line = "skipped keywords (blocks):";
+      for (const auto& [keyword, blocks] : summary.skipped) line += " *" + keyword + " " + std::to_string(blocks);
+      log.Write(line);
+    }
+    result.skipped_keywords = std::move(summary.skipped);
+    result.warnings = std::move(summary.warnings);
+  }
+  // A model without elements draws nothing: say so rather than write an
+  // empty model file.
+  if (deck.elements.empty())
+    return fail_input({deck_path, 0,
+                       banner ? "a deck with elements (banner layout: a beam, shell or solid elements section)"
+                              : "a keyword deck with elements (*ELEMENT_SHELL, *ELEMENT_SOLID, *ELEMENT_BEAM …)",
+                       "no elements"});
 
   NodeTable nodes(deck.nodes);
   std::vector<std::int32_t> slots;

@@ -9,11 +9,17 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/progress.h"
 
 namespace quarvis {
+
+// Which reader takes the deck: the banner layout of one pre-processor, or
+// the general keyword format; auto takes the banner reader when a line of
+// the deck opens one of its sections.
+enum class DeckLayout { kAuto, kBanner, kKeyword };
 
 struct Step0Result {
   bool ok = false;  // the model file was written
@@ -25,12 +31,16 @@ struct Step0Result {
   std::int64_t deleted_elements = 0;
   std::int64_t deletion_groups = 0;
   std::int64_t part_sets = 0;
+  std::string deck_layout;             // "banner" or "keyword": the reader that read the deck
+  std::vector<std::pair<std::string, std::int64_t>> skipped_keywords;  // keyword reader: blocks skipped
+  std::vector<std::string> warnings;   // also in the step log
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
 };
 
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
-                               std::int32_t deleted_part_color, const ProgressFn& progress = {});
+                               std::int32_t deleted_part_color, const ProgressFn& progress = {},
+                               DeckLayout layout = DeckLayout::kAuto);
 
 }  // namespace quarvis

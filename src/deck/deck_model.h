@@ -45,6 +45,10 @@ struct DeckModel {
   std::vector<NodeRecord> nodes;        // deck order
   std::vector<ElementRecord> elements;  // section order, line order within a section
   std::vector<std::uint32_t> element_lines;  // deck line of each element, for messages
+  // Files of a deck with includes: the file of each element's line, as an
+  // index into source_files; empty when every element comes from the deck.
+  std::vector<std::string> source_files;
+  std::vector<std::uint16_t> element_files;
   std::int32_t largest_node = 0;
   std::int32_t largest_part = 0;
 };

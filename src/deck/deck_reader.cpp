@@ -257,6 +257,8 @@ bool DeckScanner::ElementLine(Section section) {
 
 }  // namespace
 
+bool IsSectionBanner(std::string_view line) { return BannerOf(line) != kNoSection; }
+
 bool CountDeck(const std::string& path, DeckCounts& counts, InputError& error, const ProgressFn& progress) {
   DeckScanner scanner(Pass::kCount, error, progress);
   return scanner.Run(path, nullptr, counts, nullptr);

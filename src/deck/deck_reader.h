@@ -14,12 +14,17 @@
 // was found.
 
 #include <string>
+#include <string_view>
 
 #include "common/input_error.h"
 #include "common/progress.h"
 #include "deck/deck_model.h"
 
 namespace quarvis {
+
+// True when the line opens one of the five sections (its first 80
+// characters equal a section banner).
+bool IsSectionBanner(std::string_view line);
 
 bool CountDeck(const std::string& path, DeckCounts& counts, InputError& error,
                const ProgressFn& progress = {});

@@ -38,6 +38,9 @@ NodeTable::NodeTable(const std::vector<NodeRecord>& nodes) {
     numbers_.push_back(n.number);
     positions_.push_back({n.x, n.y, n.z});
   }
+  sparse_.Reserve(numbers_.size());
+  for (std::size_t slot = 0; slot < numbers_.size(); ++slot)
+    sparse_.Assign(numbers_[slot], static_cast<std::int32_t>(slot));
 }
 
 std::int32_t NodeTable::Slot(std::int32_t number) const {
@@ -45,9 +48,7 @@ std::int32_t NodeTable::Slot(std::int32_t number) const {
     if (number < 1 || static_cast<std::size_t>(number) >= by_number_.size()) return -1;
     return by_number_[number];
   }
-  auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
-  if (it == numbers_.end() || *it != number) return -1;
-  return static_cast<std::int32_t>(it - numbers_.begin());
+  return sparse_.Find(number);
 }
 
 }  // namespace quarvis

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/id_index.h"
 #include "common/vec3.h"
 #include "deck/deck_model.h"
 
@@ -33,6 +34,7 @@ class NodeTable {
   std::vector<std::int32_t> numbers_;    // per slot, increasing
   std::vector<Vec3> positions_;          // per slot
   std::vector<std::int32_t> by_number_;  // dense lookup, empty when sparse
+  IdIndex sparse_;                       // sparse lookup
 };
 
 }  // namespace quarvis

@@ -36,6 +36,11 @@ void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::in
   int stored = 0, count = 0;
   for (int i = 0; i < 8; ++i) {
     if (SkipCorner(A.kNOD, i)) continue;
+    // Each shared node number counts once, however many corners of a repeat
+    // it (the collapsed corners of a tetrahedron).
+    bool seen = false;
+    for (int k = 0; k < i && !seen; ++k) seen = !SkipCorner(A.kNOD, k) && A.nodes[k] == A.nodes[i];
+    if (seen) continue;
     for (int j = 0; j < 8; ++j) {
       if (SkipCorner(B.kNOD, j)) continue;
       if (B.nodes[j] == A.nodes[i]) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/id_index.h"
 #include "common/vec3.h"
 
 namespace quarvis {
@@ -55,7 +56,7 @@ struct ModelTables {
 
  private:
   std::vector<std::int32_t> node_by_number_;  // dense, or empty when sparse
-  std::vector<std::int32_t> sorted_numbers_, sorted_records_;  // sparse lookup
+  IdIndex sparse_;                            // sparse lookup
 };
 
 }  // namespace quarvis

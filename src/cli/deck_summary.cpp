@@ -1,0 +1,37 @@
+#include "cli/deck_summary.h"
+
+#include <cstdio>
+
+namespace quarvis::cli {
+
+bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error) {
+  const std::string value = Option(a, "--deck-layout").value_or("auto");
+  if (value == "auto") layout = DeckLayout::kAuto;
+  else if (value == "banner") layout = DeckLayout::kBanner;
+  else if (value == "keyword") layout = DeckLayout::kKeyword;
+  else {
+    error = "option --deck-layout expects auto, banner or keyword, found \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
+void PrintDeckLayout(const Step0Result& r) {
+  std::printf("  deck layout       %s\n", r.deck_layout.c_str());
+  if (r.skipped_keywords.empty()) return;
+  long long blocks = 0;
+  for (const auto& k : r.skipped_keywords) blocks += k.second;
+  std::printf("  skipped keywords  %lld blocks of %zu keywords:", blocks, r.skipped_keywords.size());
+  std::size_t shown = 0;
+  for (const auto& [keyword, count] : r.skipped_keywords) {
+    if (shown++ == 12) {
+      std::printf(" … (all in the step log)");
+      break;
+    }
+    std::printf(" *%s %lld", keyword.c_str(), static_cast<long long>(count));
+  }
+  std::printf("\n");
+  if (!r.warnings.empty()) std::printf("  warnings          %zu (in the step log)\n", r.warnings.size());
+}
+
+}  // namespace quarvis::cli

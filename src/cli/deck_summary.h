@@ -1,0 +1,18 @@
+#pragma once
+// Step 0 options and lines shared by "step0" and "convert".
+
+#include <string>
+
+#include "cli/arguments.h"
+#include "deck/convert_deck_to_model.h"
+
+namespace quarvis::cli {
+
+// --deck-layout auto|banner|keyword (default auto); false with error set for
+// another value.
+bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error);
+
+// "  deck layout       keyword (skipped: *MAT_ELASTIC 2, *SECTION_SHELL 1)"
+void PrintDeckLayout(const Step0Result& r);
+
+}  // namespace quarvis::cli
