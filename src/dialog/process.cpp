@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "common/step_log.h"
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
 
@@ -18,6 +20,13 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// The step log the steps write in the current working directory.
+std::string StepLogPath() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  return ec ? std::string(kStepLogName) : (folder / kStepLogName).string();
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -115,19 +124,21 @@ DeckNames DeriveDeckNames(const std::string& path, const std::string& name) {
   return {path.substr(0, d), path.substr(d, end - d)};
 }
 
-void StepEntries::RunStep0(const std::string& deck_file, const std::string& history_file,
-                           const std::string& output_base, double deformation_index,
-                           std::int32_t deleted_part_color) {
-  ConvertDeckToModel(deck_file, history_file, output_base, deformation_index, deleted_part_color);
+StepOutcome StepEntries::RunStep0(const std::string& deck_file, const std::string& history_file,
+                                  const std::string& output_base, double deformation_index,
+                                  std::int32_t deleted_part_color) {
+  const Step0Result r = ConvertDeckToModel(deck_file, history_file, output_base, deformation_index, deleted_part_color);
+  return Step0Outcome(r, StepLogPath());
 }
 
-void StepEntries::RunStep1(const std::string& history_file, const std::string& output_base,
-                           std::int32_t conversion_option, double scale_factor, double object_size,
-                           std::int32_t browser_option) {
+StepOutcome StepEntries::RunStep1(const std::string& history_file, const std::string& output_base,
+                                  std::int32_t conversion_option, double scale_factor, double object_size,
+                                  std::int32_t browser_option) {
   Step1Options options;
   if (const char* page = std::getenv("QUARVIS_PLUGIN_PAGE"); page && *page) options.plugin_page = page;
-  ConvertModelToScene(history_file, output_base, conversion_option, scale_factor, object_size, browser_option,
-                      options);
+  const Step1Result r = ConvertModelToScene(history_file, output_base, conversion_option, scale_factor, object_size,
+                                            browser_option, options);
+  return Step1Outcome(r, StepLogPath());
 }
 
 const std::array<CProcess::Exchanged, 10> CProcess::kExchange = {{
@@ -210,7 +221,7 @@ void CProcess::OnOpenTme() {
 }
 
 void CProcess::OnStep0Process() {
-  TakeOver();  // a failed take-over leaves the fields as they stand
+  if (!TakeOver()) return;  // the user was told which box to mend
   // With a history, any other colour option would give the deletion groups
   // colours the model file cannot express; without one it is not used.
   if (!m_strTmeFile.empty() && m_nDeletedPartColor != 1 && m_nDeletedPartColor != 2) {
@@ -219,7 +230,14 @@ void CProcess::OnStep0Process() {
                              "when a displacement history is given. Step 0 was not run.");
     return;
   }
-  steps_.step0(m_strDynFile, m_strTmeFile, m_strOutName, m_dDeformationIndex, m_nDeletedPartColor);
+  const StepOutcome outcome =
+      steps_.step0(m_strDynFile, m_strTmeFile, m_strOutName, m_dDeformationIndex, m_nDeletedPartColor);
+  framework_.SetStatusText(outcome.summary);
+  if (!outcome.ok) {
+    // No model file: Step 1's fields keep what they hold.
+    framework_.ReportStepFailure(FailureText("Step 0", outcome));
+    return;
+  }
   m_nBrowserOption = 1;
   m_nConversionOption = m_strTmeFile.empty() ? 1 : 2;
   m_dScaleFactor = 1.0;
@@ -228,14 +246,21 @@ void CProcess::OnStep0Process() {
 }
 
 void CProcess::OnStep1Process() {
-  TakeOver();
-  steps_.step1(m_strTmeFile, m_strOutName, m_nConversionOption, m_dScaleFactor, m_dObjectSize, m_nBrowserOption);
+  if (!TakeOver()) return;
+  const StepOutcome outcome = steps_.step1(m_strTmeFile, m_strOutName, m_nConversionOption, m_dScaleFactor,
+                                           m_dObjectSize, m_nBrowserOption);
+  framework_.SetStatusText(outcome.summary);
+  if (!outcome.ok) {
+    // The page was not written: Display is not pointed at an older one.
+    framework_.ReportStepFailure(FailureText("Step 1", outcome));
+    return;
+  }
   m_strDisplayFile = m_strOutName + ".htm";
   Show();
 }
 
 void CProcess::OnStep2Display() {
-  TakeOver();
+  if (!TakeOver()) return;
   framework_.NavigateActiveView(m_strDirectory + m_strDisplayFile);
   OnOK();
 }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "dialog/step_outcome.h"
+
 namespace quarvis::dialog {
 
 // Control ids of the form (see process_form.h for the whole template).
@@ -52,9 +54,14 @@ struct FileFilter {
 // patterns of one entry separated by ';'.
 std::vector<FileFilter> ParseFilterList(const std::string& list);
 
-inline constexpr const char* kDeckFilter = "LS-DYNA Input Files (*.dyn)|*.dyn;*.TIF|ALL Files(*.*)|*.*||";
+inline constexpr const char* kDeckFilter =
+    "LS-DYNA Input Files (*.dyn)|*.dyn;*.TIF|LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)|*.k;*.key;*.dyn;*.inc|"
+    "ALL Files(*.*)|*.*||";
+// A d3plot database is named by its root file, "d3plot" unless the run
+// named it otherwise (hence the list of all files as well).
 inline constexpr const char* kHistoryFilter =
-    "LS-DYNA Diplacement History Files (*.tme)|*.tme;*.TIF|ALL Files(*.*)|*.*||";
+    "LS-DYNA Diplacement History Files (*.tme)|*.tme;*.TIF|LS-DYNA d3plot Databases (d3plot*)|d3plot*|"
+    "ALL Files(*.*)|*.*||";
 
 struct ChosenFile {
   std::string name;  // without directory, with extension
@@ -79,14 +86,19 @@ class DialogFramework {
   virtual std::optional<ChosenFile> OpenFile(const std::vector<FileFilter>& filters) = 0;
   // Makes the main window's active view show a local file.
   virtual void NavigateActiveView(const std::string& path) = 0;
+  // Tells the user that a step failed (a message box), with the text of
+  // FailureText.
+  virtual void ReportStepFailure(const std::string& text) = 0;
+  // Shows how a step ended in the main window's status bar.
+  virtual void SetStatusText(const std::string& text) = 0;
 };
 
-// The two step entries as the dialog calls them; their results are not used.
+// The two step entries as the dialog calls them; each tells how it ended.
 struct StepEntries {
-  using Step0 = std::function<void(const std::string& deck_file, const std::string& history_file,
+  using Step0 = std::function<StepOutcome(const std::string& deck_file, const std::string& history_file,
                                    const std::string& output_base, double deformation_index,
                                    std::int32_t deleted_part_color)>;
-  using Step1 = std::function<void(const std::string& history_file, const std::string& output_base,
+  using Step1 = std::function<StepOutcome(const std::string& history_file, const std::string& output_base,
                                    std::int32_t conversion_option, double scale_factor, double object_size,
                                    std::int32_t browser_option)>;
   Step0 step0 = RunStep0;
@@ -94,9 +106,10 @@ struct StepEntries {
 
   // The real entries: ConvertDeckToModel and ConvertModelToScene (the page's
   // plug-in address from QUARVIS_PLUGIN_PAGE when set, as on the command line).
-  static void RunStep0(const std::string& deck_file, const std::string& history_file, const std::string& output_base,
+  // The step log is the one in the current working directory.
+  static StepOutcome RunStep0(const std::string& deck_file, const std::string& history_file, const std::string& output_base,
                        double deformation_index, std::int32_t deleted_part_color);
-  static void RunStep1(const std::string& history_file, const std::string& output_base,
+  static StepOutcome RunStep1(const std::string& history_file, const std::string& output_base,
                        std::int32_t conversion_option, double scale_factor, double object_size,
                        std::int32_t browser_option);
 };
@@ -110,6 +123,7 @@ class CProcess {
 
   // Form to fields in the exchange order; false when a number does not parse
   // (the user is told, and that field and the ones after it keep their values).
+  // An action whose take-over fails stops there.
   bool TakeOver();
   // Fields to form.
   void Show();

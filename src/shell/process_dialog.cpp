@@ -41,20 +41,21 @@ dialog::StepEntries WithBusyCursor(dialog::StepEntries steps) {
   return {[step0 = std::move(steps.step0)](const std::string& deck, const std::string& history,
                                            const std::string& base, double index, std::int32_t colour) {
             BusyCursor busy;
-            step0(deck, history, base, index, colour);
+            return step0(deck, history, base, index, colour);
           },
           [step1 = std::move(steps.step1)](const std::string& history, const std::string& base,
                                            std::int32_t conversion, double scale, double size, std::int32_t browser) {
             BusyCursor busy;
-            step1(history, base, conversion, scale, size, browser);
+            return step1(history, base, conversion, scale, size, browser);
           }};
 }
 
 }  // namespace
 
-CProcessDialog::CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps)
+CProcessDialog::CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps, StatusSink status)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       navigate_(std::move(navigate)),
+      status_(std::move(status)),
       process_(*this, WithBusyCursor(std::move(steps))) {
   setObjectName(QStringLiteral("CProcess"));
   BuildForm();
@@ -152,6 +153,19 @@ std::optional<dialog::ChosenFile> CProcessDialog::OpenFile(const std::vector<dia
 
 void CProcessDialog::NavigateActiveView(const std::string& path) {
   if (navigate_) navigate_(QString::fromStdString(path));
+}
+
+void CProcessDialog::ReportStepFailure(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle), QString::fromStdString(text),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QString::fromLatin1(kStepFailureBoxName));
+  box.setTextFormat(Qt::PlainText);  // messages quote the input as it is
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+}
+
+void CProcessDialog::SetStatusText(const std::string& text) {
+  if (status_) status_(QString::fromStdString(text));
 }
 
 void CProcessDialog::reject() { process_.OnCancel(); }

@@ -20,9 +20,11 @@ class CProcessDialog : public QDialog, public dialog::DialogFramework {
 
  public:
   using Navigator = std::function<void(const QString& path)>;
+  using StatusSink = std::function<void(const QString& text)>;
 
-  // navigate makes the main window's active view show a page.
-  CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps = {});
+  // navigate makes the main window's active view show a page; status shows
+  // how a step ended in the main window's status bar.
+  CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps = {}, StatusSink status = {});
 
   dialog::CProcess& Process() { return process_; }
   // The control with a template id (nullptr for none).
@@ -36,6 +38,8 @@ class CProcessDialog : public QDialog, public dialog::DialogFramework {
   void RejectControl(int control, const std::string& message) override;
   std::optional<dialog::ChosenFile> OpenFile(const std::vector<dialog::FileFilter>& filters) override;
   void NavigateActiveView(const std::string& path) override;
+  void ReportStepFailure(const std::string& text) override;
+  void SetStatusText(const std::string& text) override;
 
  public slots:
   void reject() override;  // Escape and the close button: cancel
@@ -45,11 +49,14 @@ class CProcessDialog : public QDialog, public dialog::DialogFramework {
   QLineEdit* Edit(int id) const;
 
   Navigator navigate_;
+  StatusSink status_;
   std::map<int, QWidget*> controls_;
   dialog::CProcess process_;
 };
 
 // The title of the application's message boxes.
 inline constexpr const char* kMessageTitle = "Quarvis";
+// The object name of the message box of a failed step, for tests.
+inline constexpr const char* kStepFailureBoxName = "stepFailureBox";
 
 }  // namespace quarvis::shell

@@ -54,7 +54,8 @@ bool CQuarvisApp::InitInstance(const QStringList& arguments) {
 
 void CQuarvisApp::OnDataProcessingStart() {
   CProcessDialog dialog(
-      frame_, [this](const QString& path) { frame_->GetActiveView()->Navigate(path); }, steps_);
+      frame_, [this](const QString& path) { frame_->GetActiveView()->Navigate(path); }, steps_,
+      [this](const QString& text) { frame_->SetMessageText(text); });
   dialog.Process().DoModal();
 }
 

@@ -39,6 +39,8 @@ class FakeFramework : public dialog::DialogFramework {
     return a;
   }
   void NavigateActiveView(const std::string& path) override { navigated.push_back(path); }
+  void ReportStepFailure(const std::string& text) override { failures.push_back(text); }
+  void SetStatusText(const std::string& text) override { status.push_back(text); }
 
   // Queues the answer of the next file-open dialog (nullopt: cancelled).
   void Choose(std::optional<dialog::ChosenFile> answer) { answers.push_back(std::move(answer)); }
@@ -50,6 +52,8 @@ class FakeFramework : public dialog::DialogFramework {
   std::vector<std::vector<dialog::FileFilter>> filter_lists;
   std::deque<std::optional<dialog::ChosenFile>> answers;
   std::vector<std::string> navigated;
+  std::vector<std::string> failures;  // message boxes of failed steps
+  std::vector<std::string> status;    // status bar texts
   std::vector<dialog::DialogResult> ended;
   int modal_runs = 0;
 };

@@ -8,7 +8,9 @@
 #include <tuple>
 
 #include "dialog/fake_framework.h"
+#include "deck/convert_deck_to_model.h"
 #include "dialog/process_form.h"
+#include "scene/convert_model_to_scene.h"
 #include "support/deck_text.h"
 #include "support/temp_folder.h"
 
@@ -22,7 +24,8 @@ using test::FakeFramework;
 using Step0Call = std::tuple<std::string, std::string, std::string, double, std::int32_t>;
 using Step1Call = std::tuple<std::string, std::string, std::int32_t, double, double, std::int32_t>;
 
-// A dialog on a fake window whose step calls are recorded, not run.
+// A dialog on a fake window whose step calls are recorded, not run; the
+// steps end as step0_outcome and step1_outcome say.
 class ProcessTest : public ::testing::Test {
  protected:
   ProcessTest()
@@ -30,10 +33,12 @@ class ProcessTest : public ::testing::Test {
                             [this](const std::string& deck, const std::string& tme, const std::string& base,
                                    double index, std::int32_t colour) {
                               step0_calls.emplace_back(deck, tme, base, index, colour);
+                              return step0_outcome;
                             },
                             [this](const std::string& tme, const std::string& base, std::int32_t conversion,
                                    double scale, double size, std::int32_t browser) {
                               step1_calls.emplace_back(tme, base, conversion, scale, size, browser);
+                              return step1_outcome;
                             }}) {}
 
   // Types into the form what the user would before pressing a button.
@@ -43,6 +48,8 @@ class ProcessTest : public ::testing::Test {
   FakeFramework window;
   std::vector<Step0Call> step0_calls;
   std::vector<Step1Call> step1_calls;
+  dialog::StepOutcome step0_outcome{true, "Step 0 done", {}, "/w/imsi.dbg"};
+  dialog::StepOutcome step1_outcome{true, "Step 1 done", {}, "/w/imsi.dbg"};
   CProcess process;
 };
 
@@ -211,9 +218,12 @@ TEST(ProcessForm, DialogUnitsToPixels) {
 TEST(ProcessFilters, ListsParseIntoNamesAndPatterns) {
   using dialog::FileFilter;
   EXPECT_EQ(dialog::ParseFilterList(dialog::kDeckFilter),
-            (std::vector<FileFilter>{{"LS-DYNA Input Files (*.dyn)", {"*.dyn", "*.TIF"}}, {"ALL Files(*.*)", {"*.*"}}}));
+            (std::vector<FileFilter>{{"LS-DYNA Input Files (*.dyn)", {"*.dyn", "*.TIF"}},
+                                     {"LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)", {"*.k", "*.key", "*.dyn", "*.inc"}},
+                                     {"ALL Files(*.*)", {"*.*"}}}));
   EXPECT_EQ(dialog::ParseFilterList(dialog::kHistoryFilter),
             (std::vector<FileFilter>{{"LS-DYNA Diplacement History Files (*.tme)", {"*.tme", "*.TIF"}},
+                                     {"LS-DYNA d3plot Databases (d3plot*)", {"d3plot*"}},
                                      {"ALL Files(*.*)", {"*.*"}}}));
   EXPECT_EQ(dialog::ParseFilterList("A|*.a||B|*.b||"), (std::vector<FileFilter>{{"A", {"*.a"}}}));
   EXPECT_TRUE(dialog::ParseFilterList("").empty());
@@ -340,22 +350,142 @@ TEST_F(ProcessTest, Step0WithAHistoryRefusesAColourOptionOtherThanOneOrTwo) {
   EXPECT_EQ(std::get<4>(step0_calls[0]), 0);
 }
 
-TEST_F(ProcessTest, Step0AfterAFailedTakeOverRunsWithTheFieldsAsTheyStand) {
-  process.m_dDeformationIndex = 3.0;
-  process.m_nDeletedPartColor = 1;
+// A box that does not parse stops Step 0, Step 1 and Display before they
+// do anything: no step runs, nothing is shown, the dialog stays open, and
+// the fields from that box on keep their values.
+TEST_F(ProcessTest, FailedTakeOverStopsTheAction) {
+  struct Case {
+    int button;
+    int bad_box;
+  };
+  for (const Case& c : {Case{1, 1008}, Case{1, 1011}, Case{3, 1005}, Case{3, 1007}, Case{5, 1011}}) {
+    SCOPED_TRACE(::testing::Message() << "button " << c.button << ", box " << c.bad_box);
+    FakeFramework w;
+    std::size_t steps_run = 0;
+    CProcess p(w, dialog::StepEntries{[&](auto&&...) {
+                                        ++steps_run;
+                                        return dialog::StepOutcome{true, "", {}, ""};
+                                      },
+                                      [&](auto&&...) {
+                                        ++steps_run;
+                                        return dialog::StepOutcome{true, "", {}, ""};
+                                      }});
+    p.m_strDirectory = "/f/";
+    p.m_dDeformationIndex = 3.0;
+    p.Show();
+    w.form[1000] = "model.dyn";
+    w.form[1002] = "model";
+    w.form[1010] = "model.htm";
+    w.form[c.bad_box] = "1x";
+    w.writes.clear();
+    EXPECT_TRUE(p.OnCommand(c.button));
+    ASSERT_EQ(w.rejected.size(), 1u);
+    EXPECT_EQ(w.rejected[0].first, c.bad_box);
+    EXPECT_EQ(steps_run, 0u);
+    EXPECT_TRUE(w.navigated.empty());
+    EXPECT_TRUE(w.ended.empty());
+    EXPECT_TRUE(w.status.empty());
+    EXPECT_TRUE(w.writes.empty()) << "no defaults were shown";
+    EXPECT_EQ(p.m_nBrowserOption, 0);
+    EXPECT_EQ(p.m_dDeformationIndex, 3.0) << "1011 is after every bad box: it keeps its value";
+  }
+}
+
+// A step that fails says so: the status bar, then a message box with the
+// first messages of the step log and its path; the next step's fields keep
+// what they hold.
+TEST_F(ProcessTest, FailedStepsReportTheirLogAndSetNoDefaults) {
+  step0_outcome = {false, "Step 0 failed: inTME file open fail !!", {"inTME file open fail !!"}, "/w/imsi.dbg"};
   process.Show();
   Type(1000, "model.dyn");
-  Type(1001, "run.tme");
+  Type(1001, "modle.tme");
   Type(1002, "model");
-  Type(1008, "oops");  // stops before 1006, 1011
-  Type(1006, "2");
-  Type(1011, "7");
+  Type(1011, "3");
+  Type(1006, "1");
+  Type(1008, "2.5");  // typed before Step 0: stays
   process.OnStep0Process();
-  ASSERT_EQ(window.rejected.size(), 1u);
-  EXPECT_EQ(window.rejected[0].first, 1008);
   ASSERT_EQ(step0_calls.size(), 1u);
-  EXPECT_EQ(step0_calls[0], Step0Call("model.dyn", "run.tme", "model", 3.0, 1));
-  EXPECT_EQ(process.m_dScaleFactor, 1.0) << "the defaults are set in every case";
+  EXPECT_EQ(window.status, std::vector<std::string>{"Step 0 failed: inTME file open fail !!"});
+  ASSERT_EQ(window.failures.size(), 1u);
+  EXPECT_EQ(window.failures[0], "Step 0 failed.\n\ninTME file open fail !!\n\nStep log: /w/imsi.dbg");
+  EXPECT_EQ(process.m_nBrowserOption, 0);
+  EXPECT_EQ(process.m_nConversionOption, 0);
+  EXPECT_EQ(process.m_dScaleFactor, 2.5);
+  EXPECT_EQ(process.m_dObjectSize, 0.0);
+  EXPECT_EQ(Shown(1005), "0");
+
+  // Step 1 fails in turn: Display is not pointed at its page.
+  step1_outcome = {false, "Step 1 failed: inDAT file open fail !!", {"inDAT file open fail !!"}, "/w/imsi.dbg"};
+  process.OnStep1Process();
+  ASSERT_EQ(step1_calls.size(), 1u);
+  EXPECT_EQ(window.status.back(), "Step 1 failed: inDAT file open fail !!");
+  ASSERT_EQ(window.failures.size(), 2u);
+  EXPECT_NE(window.failures[1].find("inDAT file open fail !!"), std::string::npos);
+  EXPECT_EQ(process.m_strDisplayFile, "");
+  EXPECT_EQ(Shown(1010), "");
+
+  // Once the steps work, the status bar says so and no box opens.
+  step0_outcome = {true, "Step 0 done: 1 part", {}, "/w/imsi.dbg"};
+  step1_outcome = {true, "Step 1 done: 1 part", {}, "/w/imsi.dbg"};
+  process.OnStep0Process();
+  process.OnStep1Process();
+  EXPECT_EQ(window.failures.size(), 2u);
+  EXPECT_EQ(window.status, (std::vector<std::string>{"Step 0 failed: inTME file open fail !!",
+                                                     "Step 1 failed: inDAT file open fail !!", "Step 0 done: 1 part",
+                                                     "Step 1 done: 1 part"}));
+  EXPECT_EQ(process.m_nConversionOption, 2);
+  EXPECT_EQ(process.m_strDisplayFile, "model.htm");
+}
+
+TEST(ProcessOutcome, FailureTextShowsTheFirstMessagesAndHowManyMore) {
+  dialog::StepOutcome o{false, "", {}, "/data/run/imsi.dbg"};
+  EXPECT_EQ(dialog::FailureText("Step 1", o), "Step 1 failed.\n\nStep log: /data/run/imsi.dbg");
+  for (int i = 1; i <= 9; ++i) o.messages.push_back("m" + std::to_string(i));
+  EXPECT_EQ(dialog::FailureText("Step 1", o),
+            "Step 1 failed.\n\nm1\nm2\nm3\nm4\nm5\nm6\n(3 more messages in the step log)\n\nStep log: /data/run/imsi.dbg");
+  o.messages.resize(7);
+  EXPECT_NE(dialog::FailureText("Step 1", o).find("(1 more message in"), std::string::npos);
+}
+
+TEST(ProcessOutcome, SummariesOfTheStepResults) {
+  const std::vector<std::pair<std::int64_t, std::string>> counts = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {2190, "2,190"}, {1234567, "1,234,567"}, {-45678, "-45,678"}};
+  for (const auto& [n, text] : counts) EXPECT_EQ(dialog::GroupedCount(n), text);
+
+  Step0Result r0;
+  r0.ok = true;
+  r0.parts = 6;
+  r0.elements = 2190;
+  r0.model_file = "crash_tube.DAT";
+  EXPECT_EQ(dialog::Step0Outcome(r0, "/l").summary, "Step 0 done: 6 parts, 2,190 elements (crash_tube.DAT)");
+  r0.time_steps = 21;
+  r0.deleted_elements = 95;
+  r0.deletion_groups = 1;
+  const dialog::StepOutcome o0 = dialog::Step0Outcome(r0, "/l");
+  EXPECT_TRUE(o0.ok);
+  EXPECT_EQ(o0.summary,
+            "Step 0 done: 6 parts, 2,190 elements, 21 time steps, 95 deleted elements in 1 deletion group "
+            "(crash_tube.DAT)");
+  r0.ok = false;
+  r0.messages = {"inDYN file open fail !!", "second"};
+  const dialog::StepOutcome f0 = dialog::Step0Outcome(r0, "/l");
+  EXPECT_FALSE(f0.ok);
+  EXPECT_EQ(f0.summary, "Step 0 failed: inDYN file open fail !!");
+  EXPECT_EQ(f0.messages, r0.messages);
+  EXPECT_EQ(f0.log_path, "/l");
+
+  Step1Result r1;
+  r1.ok = true;
+  r1.parts = 17;
+  r1.faces = 2308;
+  r1.frames = 22;
+  r1.scene_file = "t.wrl";
+  r1.page_file = "t.htm";
+  EXPECT_EQ(dialog::Step1Outcome(r1, "/l").summary, "Step 1 done: 17 parts, 2,308 faces, 22 frames (t.wrl, t.htm)");
+  r1.frames = 0;
+  EXPECT_EQ(dialog::Step1Outcome(r1, "/l").summary, "Step 1 done: 17 parts, 2,308 faces, static (t.wrl, t.htm)");
+  r1.ok = false;
+  EXPECT_EQ(dialog::Step1Outcome(r1, "/l").summary, "Step 1 failed (see the step log)");
 }
 
 TEST_F(ProcessTest, Step1PassesTheFormAndNamesThePage) {
@@ -397,17 +527,6 @@ TEST_F(ProcessTest, DisplayNavigatesToThePageInTheDecksFolderAndCloses) {
   Type(1010, "other.htm");
   process.OnStep2Display();
   EXPECT_EQ(window.navigated.back(), "/data/run/other.htm");
-}
-
-TEST_F(ProcessTest, DisplayWithAFormThatDoesNotParseShowsThePageButStaysOpen) {
-  process.m_strDirectory = "/f/";
-  process.Show();
-  Type(1010, "p.htm");
-  Type(1011, "three");
-  process.OnStep2Display();
-  EXPECT_EQ(window.navigated, std::vector<std::string>{"/f/p.htm"});
-  EXPECT_TRUE(window.ended.empty());
-  EXPECT_EQ(window.rejected.size(), 2u) << "once before showing, once when closing";
 }
 
 TEST_F(ProcessTest, CommandMap) {
@@ -461,10 +580,26 @@ TEST_F(ProcessRoadTest, RealStepsWriteTheModelSceneAndPageThatDisplayShows) {
   process.DoModal();
   process.OnOpenDyn();
   process.OnOpenTme();
+
+  // A misspelt history: Step 0 fails, and so does Step 1 without a model.
+  window.form[1001] = "Tbe.tme";
+  process.OnStep0Process();
+  process.OnStep1Process();
+  EXPECT_FALSE(std::filesystem::exists("Tube.DAT"));
+  ASSERT_EQ(window.failures.size(), 2u);
+  EXPECT_EQ(window.failures[0], "Step 0 failed.\n\ninTME file open fail !!\n\nStep log: " + folder + "imsi.dbg");
+  EXPECT_NE(window.failures[1].find("inDAT file open fail !!"), std::string::npos);
+  EXPECT_EQ(process.m_strDisplayFile, "");
+
+  window.form[1001] = "Tube.tme";
   process.OnStep0Process();
   EXPECT_TRUE(std::filesystem::exists("Tube.DAT"));
+  EXPECT_EQ(window.status.back(),
+            "Step 0 done: 1 part, 1 element, 2 time steps, 0 deleted elements in 0 deletion groups (Tube.DAT)");
   process.OnStep1Process();
   EXPECT_TRUE(std::filesystem::exists("Tube.wrl"));
+  EXPECT_EQ(window.status.back().rfind("Step 1 done: 1 part, ", 0), 0u) << window.status.back();
+  EXPECT_EQ(window.failures.size(), 2u);
   process.OnStep2Display();
   ASSERT_EQ(window.navigated.size(), 1u);
   EXPECT_EQ(window.navigated[0], folder + "Tube.htm");

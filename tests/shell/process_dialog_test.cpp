@@ -32,6 +32,7 @@ struct Recorded {
   std::vector<std::tuple<std::string, std::string, std::string, double, std::int32_t>> step0;
   std::vector<std::tuple<std::string, std::string, std::int32_t, double, double, std::int32_t>> step1;
   std::vector<QString> navigated;
+  std::vector<QString> status;
   bool cursor_busy_in_step = false;
 };
 
@@ -41,10 +42,16 @@ std::unique_ptr<CProcessDialog> RecordingDialog(Recorded& r) {
       [&r](const std::string& deck, const std::string& tme, const std::string& base, double index, std::int32_t c) {
         r.cursor_busy_in_step = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         r.step0.emplace_back(deck, tme, base, index, c);
+        return dialog::StepOutcome{true, "Step 0 done", {}, ""};
       },
       [&r](const std::string& tme, const std::string& base, std::int32_t conversion, double scale, double size,
-           std::int32_t browser) { r.step1.emplace_back(tme, base, conversion, scale, size, browser); }};
-  return std::make_unique<CProcessDialog>(nullptr, [&r](const QString& p) { r.navigated.push_back(p); }, steps);
+           std::int32_t browser) {
+        r.step1.emplace_back(tme, base, conversion, scale, size, browser);
+        return dialog::StepOutcome{true, "Step 1 done", {}, ""};
+      }};
+  return std::make_unique<CProcessDialog>(
+      nullptr, [&r](const QString& p) { r.navigated.push_back(p); }, steps,
+      [&r](const QString& text) { r.status.push_back(text); });
 }
 
 QLineEdit* EditOf(CProcessDialog& d, int id) { return qobject_cast<QLineEdit*>(d.Control(id)); }
@@ -275,16 +282,43 @@ class ProcessDialogTest : public QObject {
     QApplication::setActiveWindow(d.get());
     QVERIFY(QTest::qWaitForWindowActive(d.get()));
     QCOMPARE(QApplication::focusWidget(), d->Control(1008));
-    // Step 1 still runs, with the fields as they stand.
-    QCOMPARE(r.step1.size(), std::size_t(1));
-    QCOMPARE(r.step1[0], std::make_tuple(std::string(), std::string("frame01"), 0, 0.0, 0.0, 2));
+    // Step 1 does not run; the boxes before the bad one were taken over.
+    QVERIFY(r.step1.empty());
+    QVERIFY(r.status.empty());
+    QCOMPARE(d->Process().m_strOutName, std::string("frame01"));
+    QCOMPARE(d->Process().m_dObjectSize, 0.0);
+  }
+
+  // The real steps on a deck that is not there: the status bar and a message
+  // box tell the step log's message and where the log is.
+  void aFailedStepShowsItsLogInAMessageBox() {
+    InTemporaryFolder folder;
+    std::vector<QString> status;
+    CProcessDialog d(nullptr, {}, {}, [&](const QString& text) { status.push_back(text); });
+    ShowLikeDoModal(d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    EditOf(d, 1000)->setText(QStringLiteral("nothere.dyn"));
+    EditOf(d, 1002)->setText(QStringLiteral("nothere"));
+    QString text, name;
+    ModalAnswer box([&](QWidget* w) {
+      name = w->objectName();
+      if (auto* m = qobject_cast<QMessageBox*>(w)) text = m->text();
+      w->close();
+    });
+    QTest::mouseClick(d.Control(1), Qt::LeftButton);
+    QVERIFY(box.Opened());
+    QCOMPARE(name, QString::fromLatin1(shell::kStepFailureBoxName));
+    QCOMPARE(text, QStringLiteral("Step 0 failed.\n\ninDYN file open fail !!\n\nStep log: ") +
+                       folder.File(QStringLiteral("imsi.dbg")));
+    QCOMPARE(status, std::vector<QString>{QStringLiteral("Step 0 failed: inDYN file open fail !!")});
+    QCOMPARE(EditOf(d, 1005)->text(), QStringLiteral("0"));  // no Step 1 defaults
   }
 
   void openDynListsItsFilesWhateverTheirCaseAndMovesIntoTheirFolder() {
     InTemporaryFolder start;  // where the dialog opens
     QTemporaryDir elsewhere;
     const QString folder = QDir(elsewhere.path()).canonicalPath();
-    for (const char* name : {"a.dyn", "B.DYN", "c.TIF", "d.txt"}) {
+    for (const char* name : {"a.dyn", "B.DYN", "c.TIF", "d.txt", "e.k", "f.KEY", "g.inc"}) {
       QFile f(folder + u'/' + QString::fromLatin1(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -294,7 +328,7 @@ class ProcessDialogTest : public QObject {
 
     QStringList filters;
     QString shown_filter;
-    QStringList listed;
+    QStringList listed, listed_keyword;
     ModalAnswer answer([&](QWidget* w) {
       auto* fd = qobject_cast<QFileDialog*>(w);
       QVERIFY(fd);
@@ -306,17 +340,27 @@ class ProcessDialogTest : public QObject {
       QVERIFY(view);
       QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= 3);
       QTest::qWait(100);  // every file of the folder has come in
-      for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
-        listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+      auto list = [&](QStringList& into) {
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+          into << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        into.sort();
+      };
+      list(listed);
+      fd->selectNameFilter(fd->nameFilters().value(1));
+      QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= 4);
+      QTest::qWait(100);
+      list(listed_keyword);
+      fd->selectNameFilter(fd->nameFilters().value(0));
       ChooseInFileDialog(fd, folder + QStringLiteral("/B.DYN"));
     });
     QTest::mouseClick(d->Control(1003), Qt::LeftButton);
     QVERIFY(answer.Opened());
     QVERIFY(!answer.LeftOpen());
-    QCOMPARE(shown_filter, QStringLiteral("LS-DYNA Input Files (*.dyn)|ALL Files(*.*)|"));
-    QCOMPARE(filters.size(), 2);
-    listed.sort();
+    QCOMPARE(shown_filter,
+             QStringLiteral("LS-DYNA Input Files (*.dyn)|LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)|ALL Files(*.*)|"));
+    QCOMPARE(filters.size(), 3);
     QCOMPARE(listed, QStringList({"B.DYN", "a.dyn", "c.TIF"}));
+    QCOMPARE(listed_keyword, QStringList({"B.DYN", "a.dyn", "e.k", "f.KEY", "g.inc"}));
     QCOMPARE(QDir::currentPath(), folder);
     QCOMPARE(EditOf(*d, 1000)->text(), QStringLiteral("B.DYN"));
     QCOMPARE(EditOf(*d, 1002)->text(), QStringLiteral("B"));
@@ -350,7 +394,8 @@ class ProcessDialogTest : public QObject {
     });
     QTest::mouseClick(d->Control(1004), Qt::LeftButton);
     QVERIFY(answer.Opened());
-    QCOMPARE(shown_filter, QStringLiteral("LS-DYNA Diplacement History Files (*.tme)|ALL Files(*.*)|"));
+    QCOMPARE(shown_filter, QStringLiteral("LS-DYNA Diplacement History Files (*.tme)|LS-DYNA d3plot Databases (d3plot*)|"
+                                          "ALL Files(*.*)|"));
     QCOMPARE(EditOf(*d, 1001)->text(), QStringLiteral("run.tme"));
     QCOMPARE(EditOf(*d, 1011)->text(), QStringLiteral("3"));
     QCOMPARE(EditOf(*d, 1006)->text(), QStringLiteral("1"));
