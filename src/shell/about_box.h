@@ -13,7 +13,9 @@ class CAboutDlg : public QDialog {
   explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
-inline constexpr const char* kAboutVersionLine = "Quarvis Version 1.0";
+// The version is the build's (the top CMakeLists.txt), as "quarvis --version"
+// prints it.
+inline constexpr const char* kAboutVersionLine = "Quarvis Version " QUARVIS_VERSION;
 inline constexpr const char* kAboutSecondLine = "Crash models to web scenes";
 
 }  // namespace quarvis::shell

@@ -44,7 +44,7 @@ CMainFrame::CMainFrame(CQuarvisView* view) : view_(view) {
   CreateMenus();
   CreateAccelerators();
   CreateStatusBar();
-  resize(1000, 720);
+  resize(kOpeningWidth, kOpeningHeight);
 }
 
 QAction* CMainFrame::AddCommand(int command, const QString& text) {

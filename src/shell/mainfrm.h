@@ -15,6 +15,12 @@ namespace quarvis::shell {
 
 class CQuarvisView;
 
+// The size the window opens at: room for the viewer's scene and panel side
+// by side, and small enough for a 1366x768 screen with a taskbar and the
+// window's caption.
+inline constexpr int kOpeningWidth = 1200;
+inline constexpr int kOpeningHeight = 660;
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 

@@ -60,7 +60,7 @@ TEST_F(Step0CommandTest, UsageErrorsAndInformation) {
     int status;
     const char* text;  // in stdout for status 0, in stderr otherwise
   } cases[] = {
-      {"--version", 0, "quarvis 0.1.0"},
+      {"--version", 0, "quarvis 1.0"},
       {"--help", 0, "step0 DECK"},
       {"step0 --help", 0, "--deleted-part-color 1|2"},
       {"", 2, "usage: quarvis COMMAND"},

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -135,7 +136,25 @@ class MainFrameTest : public QObject {
     frame_->CommandAction(shell::kCmdAppAbout)->trigger();
     QVERIFY(answer.Opened());
     QCOMPARE(title, QStringLiteral("About Quarvis"));
-    QVERIFY(texts.contains(QStringLiteral("Quarvis Version 1.0")));
+    QVERIFY2(texts.contains(QStringLiteral("Quarvis Version 1.0")), qPrintable(texts.join(u'|')));
+    // The command line built from the same tree says the same.
+    QProcess cli;
+    cli.start(QStringLiteral(QUARVIS_CLI_PATH), {QStringLiteral("--version")});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), QStringLiteral("quarvis 1.0\n"));
+  }
+
+  // On a 1366x768 screen, below a caption (up to 40 pixels) and above a
+  // taskbar (up to 48), with the viewer's 155-pixel panel beside a scene of
+  // useful width.
+  void windowOpensAtASizeThatFitsA1366By768Screen() {
+    const QSize size = frame_->size();
+    QCOMPARE(size, QSize(shell::kOpeningWidth, shell::kOpeningHeight));
+    QVERIFY(size.width() <= 1366);
+    QVERIFY(size.height() + 40 + 48 <= 768);
+    const QSize view = frame_->GetActiveView()->size();
+    QVERIFY2(view.width() - 155 >= 900 && view.height() >= 500,
+             qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
   }
 
   void startRunsTheDialogAndDisplayShowsItsPageInTheView() {
@@ -169,6 +188,9 @@ class MainFrameTest : public QObject {
     QVERIFY(loaded.wait(20000));
     QCOMPARE(frame_->GetActiveView()->url(), QUrl::fromLocalFile(folder.File(QStringLiteral("crash_tube.htm"))));
     QVERIFY(!QApplication::activeModalWidget());
+    // The status bar tells how the last step ended.
+    QVERIFY2(MessagePane(*frame_).startsWith(QStringLiteral("Step 1 done: 17 parts, 2,308 faces, 22 frames")),
+             qPrintable(MessagePane(*frame_)));
   }
 
   void documentKeysSaveOpenAndRememberFourRecentFiles() {
