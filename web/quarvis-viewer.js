@@ -17,6 +17,14 @@
  *   ClockControl.set_fraction     shows one moment of the morph
  *   TouchControl.TouchEnabled     switches the parts' touch sensors
  *   Normal, Front, ... Left_Side  the seven viewpoints (set_bind)
+ *   N_tsK_DELETE.output           hides deletion group N_tsK once eroded
+ *
+ * Besides the scene's views the viewer adds "Fit all", a viewpoint that
+ * frames the whole model over the whole morph, and starts on it. A part's
+ * deletion groups (parts named PART_tsK) are listed under it and follow it;
+ * a group the user hides stays hidden while the morph plays. A page that
+ * holds nothing but the scene and the panel gets the whole window: the
+ * panel keeps its width, the scene takes the rest.
  *
  * The scene is read as a stream by quarvis-scene-reader.js, which keeps its
  * bulk arrays out of the text X_ITE parses (scenes of a million elements are
@@ -53,6 +61,7 @@
     ["Right_Side", "Right"],
     ["Left_Side", "Left"],
   ];
+  const FIT_ALL = "FitAll";
   const PLAY_SECONDS = [2, 5, 10, 20, 60];
   const DEFAULT_PLAY_SECONDS = 5;
 
@@ -263,6 +272,51 @@
     return Number(value.toPrecision(4)).toString();
   }
 
+  // The box around every point of the scene, at every key of the morph: the
+  // reader's vec3 arrays are the Coordinate points and the interpolators'
+  // key values. null for a scene without points.
+  function modelBounds(arrays) {
+    const min = [Infinity, Infinity, Infinity];
+    const max = [-Infinity, -Infinity, -Infinity];
+    for (const array of arrays) {
+      if (!array || array.kind !== "vec3") continue;
+      const data = array.data;
+      for (let i = 0; i + 2 < data.length; i += 3)
+        for (let k = 0; k < 3; ++k) {
+          const v = data[i + k];
+          if (v < min[k]) min[k] = v;
+          if (v > max[k]) max[k] = v;
+        }
+    }
+    return min[0] <= max[0] ? { min, max } : null;
+  }
+
+  // A viewpoint that looks at the whole box from the direction of `like`
+  // (the scene's first view), far enough for the box's sphere to fill the
+  // field of view. It is put first in the scene, so the world starts on it.
+  function addFitAllViewpoint(scene, X3D, bounds, like) {
+    if (!bounds) return null;
+    const center = [0, 1, 2].map((k) => (bounds.min[k] + bounds.max[k]) / 2);
+    const radius = Math.max(1e-6, Math.hypot(...[0, 1, 2].map((k) => (bounds.max[k] - bounds.min[k]) / 2)));
+    const node = scene.createNode("Viewpoint");
+    let orientation = new X3D.SFRotation();
+    let fieldOfView = 0.7854;
+    if (like) {
+      orientation = like.getField("orientation").copy();
+      fieldOfView = Number(like.getField("fieldOfView").getValue()) || fieldOfView;
+    }
+    // fieldOfView is the angle of the view's smaller side.
+    const distance = (1.05 * radius) / Math.sin(Math.min(fieldOfView, 3) / 2);
+    const back = orientation.multVec(new X3D.SFVec3f(0, 0, distance));
+    node.position = new X3D.SFVec3f(center[0] + back.x, center[1] + back.y, center[2] + back.z);
+    node.orientation = orientation;
+    node.fieldOfView = fieldOfView;
+    node.centerOfRotation = new X3D.SFVec3f(...center);
+    node.description = "Fit all";
+    scene.rootNodes.unshift(node);
+    return node;
+  }
+
   // ------------------------------------------------------------ the scene
 
   // X_ITE's nextFrame() resolves once a frame's events are through, before
@@ -402,9 +456,11 @@
         const browser = canvas.browser || X3D.getBrowser(canvas);
         this.browser = browser;
         const scene = await browser.createX3DFromString(source.skeleton);
+        const bounds = modelBounds(source.arrays);
         Reader.fillSceneArrays(scene, source.arrays, X3D.X3DConstants);
         source.arrays = null;
         spareGeometryWork(scene, X3D.X3DConstants, Reader.forEachNode);
+        this.fitAll = addFitAllViewpoint(scene, X3D, bounds, namedNode(scene, VIEWPOINTS[0][0]));
         await browser.replaceWorld(scene);
         this.scene = browser.currentScene;
         // The first frame builds every geometry, which takes a while on a
@@ -456,13 +512,17 @@
       this.parts = names.map((name) => ({
         name,
         switchNode: namedNode(scene, name + "_BodySwitch"),
+        groups: [],
+        owner: null,
       }));
       this.dynamic = names.some((name) => namedNode(scene, name + "_Morph"));
       this.viewpoints = VIEWPOINTS.map(([name, label]) => ({ name, label, node: namedNode(scene, name) })).filter(
         (viewpoint) => viewpoint.node,
       );
+      if (view.fitAll) this.viewpoints.unshift({ name: FIT_ALL, label: "Fit all", node: view.fitAll });
       // The end time of the morph, in the model's time units, as written.
       this.endTime = this.clock ? Number(this.clock.getField("cycleInterval").getValue()) : NaN;
+      this.tieDeletionGroups();
       this.playSeconds = DEFAULT_PLAY_SECONDS;
       this.position = 0; // the clock's fraction while stopped
       this.reverse = false;
@@ -492,22 +552,105 @@
       this.listeners.add(listener);
     }
 
-    emit(what) {
-      for (const listener of this.listeners) listener(what);
+    emit(what, detail) {
+      for (const listener of this.listeners) listener(what, detail);
     }
 
-    // The browser's time of the current frame (seconds since 1970, as the
-    // clock's startTime and stopTime count).
+    // Seconds since 1970, as the clock's startTime and stopTime count and
+    // as X_ITE reads the time when it draws a frame. (The browser's
+    // getCurrentTime() is the time of the last frame drawn, which may be
+    // long past when nothing moved.)
     now() {
-      const time = typeof this.browser.getCurrentTime === "function" ? this.browser.getCurrentTime() : NaN;
-      return Number.isFinite(time) ? time : Date.now() / 1000;
+      return Date.now() / 1000;
     }
 
+    // A part named PART_tsK is a deletion group of PART: the elements of
+    // PART deleted at time step K. Its script N_DELETE hides it once the
+    // morph is past its time. The viewer takes that script's output over
+    // (instead of its route to the switch), so that the group shows only
+    // while it is neither eroded nor hidden by the user.
+    tieDeletionGroups() {
+      const byName = new Map(this.parts.map((part) => [part.name, part]));
+      for (const part of this.parts) {
+        const match = /^(.+)_ts(\d+)$/.exec(part.name);
+        const owner = match && byName.get(match[1]);
+        if (!owner || owner.owner) continue;
+        part.owner = owner;
+        part.step = Number(match[2]);
+        part.userHidden = false;
+        part.eroded = false;
+        part.erodesAt = NaN;
+        owner.groups.push(part);
+        const script = namedNode(this.scene, part.name + "_DELETE");
+        if (!script || !part.switchNode) continue;
+        let fraction = NaN;
+        try {
+          fraction = Number(script.getField("deleteFraction").getValue());
+          this.scene.deleteRoute(script, "output", part.switchNode, "whichChoice");
+        } catch {
+          continue;
+        }
+        part.erodesAt = fraction * this.endTime;
+        part.eroded = part.switchNode.getField("whichChoice").getValue() === 1;
+        script.getField("output").addFieldCallback(this, (value) => {
+          const eroded = value === 1;
+          if (eroded === part.eroded) return;
+          part.eroded = eroded;
+          this.applyGroup(part);
+        });
+      }
+      for (const part of this.parts) part.groups.sort((a, b) => a.step - b.step);
+      // Changes that come from the scene (a click hides a part): a part's
+      // groups go with it; a group hidden so counts as hidden by the user.
+      for (const part of this.parts) {
+        if (!part.switchNode || (!part.groups.length && !part.owner)) continue;
+        part.switchNode.getField("whichChoice").addFieldCallback(this, (value) => {
+          if (part.owner) {
+            if (value === this.groupChoice(part)) return;
+            part.userHidden = value === 1;
+            this.applyGroup(part);
+            this.emit("part", part);
+          } else {
+            this.setGroupsShown(part, value !== 1);
+          }
+        });
+      }
+    }
+
+    groupChoice(group) {
+      return group.userHidden || group.eroded ? 1 : 0;
+    }
+
+    applyGroup(group) {
+      if (!group.switchNode) return;
+      const field = group.switchNode.getField("whichChoice");
+      const choice = this.groupChoice(group);
+      if (field.getValue() !== choice) field.setValue(choice);
+    }
+
+    setGroupsShown(part, shown) {
+      for (const group of part.groups) {
+        if (group.userHidden === !shown) continue;
+        group.userHidden = !shown;
+        this.applyGroup(group);
+        this.emit("part", group);
+      }
+    }
+
+    // Shown as far as the user is concerned: a deletion group that the user
+    // did not hide counts as shown even while it is eroded.
     setPartShown(part, shown) {
+      if (part.owner) {
+        part.userHidden = !shown;
+        this.applyGroup(part);
+        return;
+      }
       if (part.switchNode) part.switchNode.getField("whichChoice").setValue(shown ? 0 : 1);
+      this.setGroupsShown(part, shown);
     }
 
     isPartShown(part) {
+      if (part.owner) return !part.userHidden;
       return part.switchNode ? part.switchNode.getField("whichChoice").getValue() !== 1 : false;
     }
 
@@ -528,10 +671,13 @@
     play() {
       if (!this.clock || this.playing) return;
       const clock = this.clock;
+      // startTime before loop and enabled: a clock that loops, is enabled
+      // and has a startTime past its stopTime starts at once, from the
+      // startTime it holds (0 at first: a moment that depends on the hour).
       clock.getField("cycleInterval").setValue(this.playSeconds);
+      clock.getField("startTime").setValue(this.now() - this.position * this.playSeconds);
       clock.getField("loop").setValue(true);
       clock.getField("enabled").setValue(true);
-      clock.getField("startTime").setValue(this.now() - this.position * this.playSeconds);
       this.playing = true;
       this.emit("playing");
     }
@@ -694,7 +840,7 @@
             scheduled = true;
             setTimeout(showTime, 100);
           }
-        } else {
+        } else if (what === "playing" || what === "reverse") {
           play.disabled = controls.playing;
           pause.disabled = !controls.playing;
           reverse.setAttribute("aria-pressed", String(controls.reverse));
@@ -708,30 +854,41 @@
 
     buildViewpoints(controls) {
       const box = this.section("Views");
+      const bound = element("output", "quarvis-view-name", "–");
+      bound.setAttribute("aria-live", "polite");
       const grid = element("div", "quarvis-viewpoints");
+      const showBound = () => {
+        const viewpoint = controls.viewpoints.find((v) => v.node.getField("isBound").getValue());
+        bound.textContent = "View: " + (viewpoint ? viewpoint.label : "your own");
+        bound.dataset.viewpoint = viewpoint ? viewpoint.name : "";
+      };
       for (const viewpoint of controls.viewpoints) {
-        const node = button(viewpoint.label, "Go to the view " + viewpoint.name, () => controls.bindViewpoint(viewpoint));
+        const title = viewpoint.name === FIT_ALL ? "Frame the whole model" : "Go to the view " + viewpoint.name;
+        const node = button(viewpoint.label, title, () => controls.bindViewpoint(viewpoint));
         node.dataset.viewpoint = viewpoint.name;
-        viewpoint.node.getField("isBound").addFieldCallback(this, (bound) => {
-          node.classList.toggle("quarvis-active", Boolean(bound));
+        if (viewpoint.name === FIT_ALL) node.classList.add("quarvis-fit-all");
+        viewpoint.node.getField("isBound").addFieldCallback(this, (isBound) => {
+          node.classList.toggle("quarvis-active", Boolean(isBound));
+          showBound();
         });
         node.classList.toggle("quarvis-active", Boolean(viewpoint.node.getField("isBound").getValue()));
         grid.appendChild(node);
       }
-      box.appendChild(grid);
+      showBound();
+      box.append(bound, grid);
     }
 
-    // The list is built once; a part's row changes only when its switch does.
+    // The list is built once; a row changes only when its part's state does.
+    // A part's deletion groups are listed, folded, under it.
     buildParts(controls) {
-      const box = this.section("Parts (" + controls.parts.length + ")");
+      const owners = controls.parts.filter((part) => !part.owner);
+      const box = this.section("Parts (" + owners.length + ")");
       box.classList.add("quarvis-parts-section");
       const row = element("div", "quarvis-row");
-      const rows = [];
+      const boxes = new Map(); // part -> its check box
       const setAll = (shown) => {
-        controls.parts.forEach((part, index) => {
-          controls.setPartShown(part, shown);
-          rows[index].show(shown);
-        });
+        for (const part of owners) controls.setPartShown(part, shown);
+        for (const part of controls.parts) boxes.get(part).checked = controls.isPartShown(part);
       };
       row.append(button("All", "Show every part", () => setAll(true)), button("None", "Hide every part", () => setAll(false)));
       box.appendChild(row);
@@ -739,46 +896,79 @@
       const list = element("ul", "quarvis-parts");
       const fragment = document.createDocumentFragment();
       this.rows = new Map();
-      controls.parts.forEach((part, index) => {
+      const index = new Map(controls.parts.map((part, i) => [part, i]));
+      const makeRow = (part, text, title) => {
         const item = element("li", "quarvis-part");
         const label = element("label");
         const check = element("input");
         check.type = "checkbox";
-        check.dataset.index = String(index);
+        check.dataset.index = String(index.get(part));
         check.checked = controls.isPartShown(part);
         check.disabled = !part.switchNode;
-        const text = element("span", "", displayName(part.name));
-        label.title = part.name;
-        label.append(check, text);
+        label.title = title;
+        label.append(check, element("span", "quarvis-part-label", text));
         item.appendChild(label);
         item.dataset.part = part.name;
-        fragment.appendChild(item);
+        boxes.set(part, check);
         this.rows.set(part.name, item);
-        // The row's state changes only when the part's switch does; the
-        // deletion scripts send the switch an event every frame.
-        let shown = check.checked;
-        const show = (now) => {
-          if (now !== shown && part.switchNode) {
-            shown = now;
-            check.checked = now;
+        return item;
+      };
+      for (const part of owners) {
+        const item = makeRow(part, displayName(part.name), part.name);
+        if (part.groups.length) {
+          item.classList.add("quarvis-has-groups");
+          const groups = element("ul", "quarvis-groups");
+          groups.hidden = true;
+          const fold = button("▸ " + part.groups.length, "Deletion groups of " + displayName(part.name), () => {
+            groups.hidden = !groups.hidden;
+            fold.textContent = (groups.hidden ? "▸ " : "▾ ") + part.groups.length;
+            fold.setAttribute("aria-expanded", String(!groups.hidden));
+          });
+          fold.classList.add("quarvis-fold");
+          fold.setAttribute("aria-expanded", "false");
+          item.firstChild.after(fold);
+          for (const group of part.groups) {
+            const when = Number.isFinite(group.erodesAt)
+              ? "erodes at t\u00a0=\u00a0" + formatTime(group.erodesAt)
+              : "erodes at time step " + group.step;
+            const groupRow = makeRow(group, when, group.name + ": elements of " + displayName(part.name) + " that " + when);
+            groupRow.classList.add("quarvis-group");
+            groups.appendChild(groupRow);
           }
-        };
-        rows.push({ show });
-        if (part.switchNode) part.switchNode.getField("whichChoice").addFieldCallback(this, (value) => show(value !== 1));
-      });
+          item.appendChild(groups);
+        }
+        fragment.appendChild(item);
+      }
       list.appendChild(fragment);
+
+      // A row follows its part when the scene changes it (a click on the
+      // part); the deletion scripts' events every frame do not reach it.
+      const follow = (part) => {
+        const check = boxes.get(part);
+        const shown = controls.isPartShown(part);
+        if (check.checked !== shown) check.checked = shown;
+      };
+      controls.on((what, part) => {
+        if (what === "part") follow(part);
+      });
+      for (const part of owners)
+        if (part.switchNode) part.switchNode.getField("whichChoice").addFieldCallback(this, () => follow(part));
       list.addEventListener("change", (event) => {
-        const index = Number(event.target.dataset.index);
-        if (!Number.isInteger(index)) return;
-        controls.setPartShown(controls.parts[index], event.target.checked);
-        rows[index].show(event.target.checked);
+        const part = controls.parts[Number(event.target.dataset.index)];
+        if (!part) return;
+        controls.setPartShown(part, event.target.checked);
+        for (const group of part.groups) follow(group);
       });
       box.appendChild(list);
     }
 
+    // The row of the part under the pointer; a group's folded row is shown
+    // by its part's.
     highlight(name) {
       if (this.highlighted) this.highlighted.classList.remove("quarvis-pointed");
-      this.highlighted = (name && this.rows && this.rows.get(name)) || null;
+      let row = (name && this.rows && this.rows.get(name)) || null;
+      if (row && row.parentElement && row.parentElement.hidden) row = row.parentElement.closest(".quarvis-part");
+      this.highlighted = row;
       if (this.highlighted) this.highlighted.classList.add("quarvis-pointed");
     }
   }
@@ -807,6 +997,30 @@
     return views.length;
   }
 
+  // A page that holds nothing but one scene and its panel (the page Quarvis
+  // writes) gives them the whole window, side by side: the panel keeps its
+  // width, the scene takes the rest, and both follow the window's size.
+  function fillWindow() {
+    if (views.length !== 1 || panels.length !== 1 || !document.body) return false;
+    const scene = views[0].root;
+    const panel = panels[0].root;
+    const quiet = new Set(["SCRIPT", "NOSCRIPT", "STYLE", "LINK", "META", "TITLE", "BR"]);
+    for (const node of document.body.childNodes) {
+      if (node === scene || node === panel) continue;
+      if (node.nodeType === Node.TEXT_NODE && !node.textContent.trim()) continue;
+      if (node.nodeType === Node.COMMENT_NODE) continue;
+      if (node.nodeType === Node.ELEMENT_NODE && quiet.has(node.tagName)) continue;
+      return false;
+    }
+    const frame = element("div", "quarvis-fill");
+    scene.before(frame);
+    frame.append(scene, panel);
+    panel.style.flexBasis = panel.style.width;
+    scene.style.width = scene.style.height = panel.style.height = "";
+    document.documentElement.classList.add("quarvis-filled");
+    return true;
+  }
+
   let resolveReady;
   const ready = new Promise((resolve) => {
     resolveReady = resolve;
@@ -817,12 +1031,14 @@
     pair();
     // A panel without a scene says so.
     for (const panel of panels) if (!panel.view) panel.fail("This page embeds no VRML or X3D scene.");
+    fillWindow();
     await Promise.all(views.map((view) => view.ready));
     resolveReady(views);
   }
 
   window.QuarvisViewer = {
     ready,
+    fillWindow,
     views,
     panels,
     scan,

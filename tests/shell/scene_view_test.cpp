@@ -16,6 +16,7 @@
 
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
+#include "shell/mainfrm.h"
 #include "shell/quarvisdoc.h"
 #include "shell/quarvisview.h"
 #include "shell/scene_viewer_script.h"
@@ -158,12 +159,14 @@ class SceneViewTest : public QObject {
 
   void showsTheSceneAndItsPanelInThePage() {
     shell::CQuarvisDoc document;
-    CQuarvisView view(&document);
+    auto* view_owned = new CQuarvisView(&document);
+    CQuarvisView& view = *view_owned;
     auto* page = new RecordingPage(&view);
     view.setPage(page);
     QVERIFY(shell::InstallSceneViewer(page));
-    view.resize(1250, 700);
-    view.show();
+    shell::CMainFrame frame(view_owned);  // at the size the window opens at
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
     // X_ITE draws with WebGL 2: the offscreen platform has none, nor has
     // Mesa's software OpenGL while WebEngine's GPU block list names it (the
     // CTest entry runs this under Xvfb with --ignore-gpu-blocklist).
@@ -176,23 +179,46 @@ class SceneViewTest : public QObject {
 
     const QString state = WaitForText(page, kSceneState, 45000);
     QVERIFY2(state.startsWith(QStringLiteral("ready")), qPrintable(state.isEmpty() ? QStringLiteral("still loading") : state));
-    // In place of the plug-in and the applet, at their sizes.
-    QCOMPARE(Evaluate(page, QStringLiteral("(() => { const s = document.querySelector('.quarvis-scene'),"
-                                           "  p = document.querySelector('.quarvis-panel');"
-                                           "  return [document.querySelectorAll('embed, applet').length,"
-                                           "    s.offsetWidth, s.offsetHeight, p.offsetHeight,"
-                                           "    s.querySelectorAll('x3d-canvas').length].join(' '); })()"))
-                 .toString(),
-             QStringLiteral("0 1000 620 620 1"));
+    // In place of the plug-in and the applet, filling the view side by side:
+    // the panel at the applet's width, the scene (X_ITE's canvas) in the
+    // rest; both follow the window's size.
+    const QString layout = QStringLiteral(
+        "(() => { const s = document.querySelector('.quarvis-scene'), p = document.querySelector('.quarvis-panel'),"
+        "  c = s.querySelector('x3d-canvas');"
+        "  return [document.querySelectorAll('embed, applet').length, s.offsetLeft, s.offsetWidth, s.offsetHeight,"
+        "    c.offsetWidth, c.offsetHeight, p.offsetLeft, p.offsetWidth, p.offsetHeight].join(' '); })()");
+    auto filling = [](QSize v) {
+      return QStringLiteral("0 0 %1 %2 %1 %2 %1 155 %2").arg(v.width() - 155).arg(v.height());
+    };
+    QCOMPARE(Evaluate(page, layout).toString(), filling(view.size()));
+    QVERIFY(view.width() - 155 >= 900);
+    frame.resize(900, 560);
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(page, layout).toString(), filling(view.size()), 10000);
+    frame.resize(shell::kOpeningWidth, shell::kOpeningHeight);
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(page, layout).toString(), filling(view.size()), 10000);
 
-    // Every part of the scene file, in its order.
+    // Every part of the scene file, in its order, with its deletion groups
+    // (PART_tsK) under it.
     const QStringList parts = PartNamesInScene(folder_.File(QStringLiteral("crash_tube.wrl")));
     QCOMPARE(parts.size(), 17);
+    static const QRegularExpression group_name(QStringLiteral("^(.+)_ts\\d+$"));
+    QStringList owners, groups;
+    for (const QString& p : parts) {
+      const auto m = group_name.match(p);
+      (m.hasMatch() && parts.contains(m.captured(1)) ? groups : owners) << p;
+    }
+    QCOMPARE(groups.size(), 11);
     const QString listed =
-        Evaluate(page, QStringLiteral("Array.from(document.querySelectorAll('.quarvis-panel li.quarvis-part'),"
+        Evaluate(page, QStringLiteral("Array.from(document.querySelectorAll('.quarvis-parts > li.quarvis-part'),"
                                       " li => li.dataset.part).join('\\n')"))
             .toString();
-    QCOMPARE(listed.split(u'\n'), parts);
+    QCOMPARE(listed.split(u'\n'), owners);
+    const QString grouped =
+        Evaluate(page, QStringLiteral("Array.from(document.querySelectorAll('.quarvis-parts li.quarvis-group'),"
+                                      " li => li.dataset.part).sort().join('\\n')"))
+            .toString();
+    groups.sort();
+    QCOMPARE(grouped.split(u'\n'), groups);
 
     // Hiding a part through the panel switches it off in the scene; showing
     // it again switches it on.

@@ -34,6 +34,7 @@ const artefacts = path.resolve(process.argv[3] ?? mkdtempSync(path.join(os.tmpdi
 const CHROMIUM = process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium";
 const VIEWPOINTS = ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side"];
 const PANEL_PARTS = 1000; // parts of the generated model that the panel lists
+const LONG_NAME = "Panel1_front_left_side_member_inner_reinforcement"; // wider than the panel
 
 // Prints how long the stages of a test take (TAP comment lines).
 function stopwatch(name) {
@@ -65,7 +66,18 @@ function sceneFacts(file) {
     return m[2];
   });
   const cycle = /cycleInterval[ ="]+([0-9.eE+-]+)/.exec(text);
-  return { parts, cycleInterval: Number(cycle[1]), deleting: [...text.matchAll(/^DEF (\S+)_DELETE Script/gm)].map((m) => m[1]) };
+  const deleting = [...text.matchAll(/^DEF (\S+)_DELETE Script|<Script DEF=["'](\S+)_DELETE["']/gm)].map((m) => m[1] ?? m[2]);
+  // Deletion groups: PART_tsK, listed under PART by time step.
+  const groups = {};
+  for (const name of parts) {
+    const match = /^(.+)_ts(\d+)$/.exec(name);
+    if (match && parts.includes(match[1])) (groups[match[1]] ??= []).push([Number(match[2]), name]);
+  }
+  for (const owner of Object.keys(groups)) groups[owner] = groups[owner].sort((a, b) => a[0] - b[0]).map((g) => g[1]);
+  const grouped = new Set(Object.values(groups).flat());
+  for (const name of deleting) assert.ok(grouped.has(name), `${name} deletes a group`);
+  const owners = parts.filter((name) => !grouped.has(name));
+  return { parts, owners, groups, cycleInterval: cycle ? Number(cycle[1]) : NaN, deleting };
 }
 
 // A deck of n parts with one shell each, in the banner layout, for the
@@ -77,7 +89,7 @@ function panelDeck(n) {
   };
   const rule = "$" + "-".repeat(79);
   const lines = [rule, banner("PART CARDS"), rule, "$"];
-  for (let p = 1; p <= n; ++p) lines.push("*PART", `Panel${p}`, "$#     pid     secid       mid", `${p} 1 1`);
+  for (let p = 1; p <= n; ++p) lines.push("*PART", p === 1 ? LONG_NAME : `Panel${p}`, "$#     pid     secid       mid", `${p} 1 1`);
   lines.push(rule, banner("NODE INFORMATION"), rule, "$", "*NODE", "$# nid x y z");
   const side = Math.ceil(Math.sqrt(n));
   for (let p = 0; p < n; ++p) {
@@ -189,8 +201,23 @@ const coordinateSum = (page, parts) =>
 const FORCE = { force: true };
 const press = (page, selector) => page.click(selector, FORCE);
 
-const panelRows = (page) => page.$$eval(".quarvis-part", (rows) => rows.map((row) => row.dataset.part));
-const rowBox = (page, part) => page.locator(`.quarvis-part[data-part="${part}"] input`);
+const panelRows = (page) =>
+  page.$$eval(".quarvis-parts > .quarvis-part", (rows) => rows.map((row) => row.dataset.part));
+const groupRows = (page) =>
+  page.$$eval(".quarvis-parts > .quarvis-part", (rows) =>
+    Object.fromEntries(
+      rows
+        .filter((row) => row.querySelector(".quarvis-group"))
+        .map((row) => [row.dataset.part, [...row.querySelectorAll(".quarvis-group")].map((g) => g.dataset.part)]),
+    ),
+  );
+const rowBox = (page, part) => page.locator(`.quarvis-part[data-part="${part}"] > label > input`);
+
+// Unfolds the deletion groups of a part in the panel.
+async function unfold(page, part) {
+  const fold = page.locator(`.quarvis-part[data-part="${part}"] > .quarvis-fold`);
+  if ((await fold.getAttribute("aria-expanded")) !== "true") await fold.click(FORCE);
+}
 
 async function frames(page, count = 2) {
   for (let i = 0; i < count; ++i) await sceneRead(page, "return browser.nextFrame().then(() => 0);");
@@ -203,27 +230,44 @@ async function checkLoaded(page, problems, sample) {
   assert.equal(states.length, 1);
   assert.equal(states[0].state, "ready", `scene did not load: ${JSON.stringify(states)}`);
   assert.deepEqual(problems, []);
-  const layout = await page.evaluate(() => {
-    const box = (selector) => {
-      const r = document.querySelector(selector)?.getBoundingClientRect();
-      return r && [Math.round(r.width), Math.round(r.height), Math.round(r.top)];
-    };
-    return {
-      embeds: document.querySelectorAll("embed, applet").length,
-      scene: box(".quarvis-scene"),
-      canvas: box(".quarvis-scene x3d-canvas"),
-      panel: box(".quarvis-panel"),
-      loading: document.querySelectorAll(".quarvis-loading").length,
-    };
-  });
-  assert.deepEqual(layout, {
+  // The page holds only the scene and the panel: they fill the window side
+  // by side, the panel at the applet's width, and follow the window's size
+  // (X_ITE's canvas too).
+  const layout = () =>
+    page.evaluate(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector)?.getBoundingClientRect();
+        return r && [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
+      };
+      return {
+        embeds: document.querySelectorAll("embed, applet").length,
+        scene: box(".quarvis-scene"),
+        canvas: box(".quarvis-scene x3d-canvas"),
+        panel: box(".quarvis-panel"),
+        loading: document.querySelectorAll(".quarvis-loading").length,
+        scrolls: document.documentElement.scrollWidth > innerWidth || document.documentElement.scrollHeight > innerHeight,
+      };
+    });
+  const filling = (width, height) => ({
     embeds: 0,
-    scene: [1000, 620, layout.scene[2]],
-    canvas: [1000, 620, layout.scene[2]],
-    panel: [155, 620, layout.scene[2]],
+    scene: [0, 0, width - 155, height],
+    canvas: [0, 0, width - 155, height],
+    panel: [width - 155, 0, 155, height],
     loading: 0,
+    scrolls: false,
   });
-  assert.deepEqual(await panelRows(page), sample.parts, "the panel lists InputData's parts in order");
+  const size = page.viewportSize();
+  assert.deepEqual(await layout(), filling(size.width, size.height));
+  await page.setViewportSize({ width: 900, height: 500 });
+  await page.waitForFunction(() => document.querySelector("x3d-canvas").getBoundingClientRect().width === 745);
+  assert.deepEqual(await layout(), filling(900, 500));
+  await page.setViewportSize(size);
+  await page.waitForFunction((w) => document.querySelector("x3d-canvas").getBoundingClientRect().width === w, size.width - 155);
+  assert.deepEqual(await layout(), filling(size.width, size.height));
+
+  // A part per row in InputData's order, its deletion groups under it.
+  assert.deepEqual(await panelRows(page), sample.owners, "the panel lists InputData's parts in order");
+  assert.deepEqual(await groupRows(page), sample.groups, "each part's deletion groups under it");
 }
 
 // Panel switches set the parts' switches; the scene's own changes show in
@@ -244,9 +288,8 @@ async function checkShowHide(page, parts) {
   await press(page, ".quarvis-parts-section button:has-text('All')");
   assert.ok((await whichChoices(page, parts)).every((v) => v === 0), "All shows every part");
 
-  // A switch changed inside the scene (as a touch or a deletion script
-  // does) unticks its row.
-  const last = parts.at(-1);
+  // A switch changed inside the scene (as a touch does) unticks its row.
+  const last = (await panelRows(page)).at(-1);
   await sceneRead(page, "node(arg + '_BodySwitch').getField('whichChoice').setValue(1); return 0;", last);
   await frames(page);
   assert.equal(await rowBox(page, last).isChecked(), false, `row of ${last} after its switch went to 1`);
@@ -332,16 +375,12 @@ async function checkReverse(page, pausedAt) {
   await frames(page, 2);
 }
 
-// Finds where a part is drawn: with every other part hidden, the non-black
-// pixel of the scene nearest the middle of the part's pixels.
-async function partPixel(page, part) {
-  await press(page, ".quarvis-parts-section button:has-text('None')");
-  await rowBox(page, part).check(FORCE);
-  await frames(page, 2);
-  const canvas = page.locator(".quarvis-scene x3d-canvas");
-  const box = await canvas.boundingBox();
-  const png = await canvas.screenshot();
-  const spot = await page.evaluate(async (base64) => {
+// The scene's drawn pixels: their bounding box, the one nearest their
+// middle and how many there are (every second pixel counted), in canvas
+// pixels; null when nothing is drawn.
+async function litPixels(page) {
+  const png = await page.locator(".quarvis-scene x3d-canvas").screenshot();
+  return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
     const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
@@ -354,11 +393,30 @@ async function partPixel(page, part) {
         if (data[i] + data[i + 1] + data[i + 2] > 60) lit.push([x, y]);
       }
     if (!lit.length) return null;
-    const cx = lit.reduce((s, p) => s + p[0], 0) / lit.length;
-    const cy = lit.reduce((s, p) => s + p[1], 0) / lit.length;
+    const xs = lit.map((p) => p[0]);
+    const ys = lit.map((p) => p[1]);
+    const cx = xs.reduce((s, v) => s + v, 0) / lit.length;
+    const cy = ys.reduce((s, v) => s + v, 0) / lit.length;
     lit.sort((a, b) => Math.hypot(a[0] - cx, a[1] - cy) - Math.hypot(b[0] - cx, b[1] - cy));
-    return { x: lit[0][0], y: lit[0][1], count: lit.length };
+    return {
+      x: lit[0][0],
+      y: lit[0][1],
+      count: lit.length,
+      box: [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)],
+      width,
+      height,
+    };
   }, png.toString("base64"));
+}
+
+// Finds where a part is drawn: with every other part hidden, the non-black
+// pixel of the scene nearest the middle of the part's pixels.
+async function partPixel(page, part) {
+  await press(page, ".quarvis-parts-section button:has-text('None')");
+  await rowBox(page, part).check(FORCE);
+  await frames(page, 2);
+  const box = await page.locator(".quarvis-scene x3d-canvas").boundingBox();
+  const spot = await litPixels(page);
   return spot && { x: box.x + spot.x, y: box.y + spot.y, count: spot.count };
 }
 
@@ -412,6 +470,145 @@ async function checkPointer(page, parts) {
   return target;
 }
 
+const boundView = (page) =>
+  page.$eval(".quarvis-view-name", (o) => ({ text: o.textContent, name: o.dataset.viewpoint }));
+
+// Moves the moment shown with the slider (0 to 1000).
+async function slide(page, value) {
+  await page.$eval(
+    ".quarvis-slider",
+    (slider, v) => {
+      slider.value = String(v);
+      slider.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    value,
+  );
+  await frames(page, 2);
+}
+
+// The viewer starts on "Fit all", a view of its own: every drawn pixel lies
+// inside the picture, at the start and at the end of the morph, and the
+// model takes a good part of it. The scene's seven views stay as written.
+async function checkFitAll(page) {
+  assert.deepEqual(await sceneRead(page, "return arg.filter((n) => field(n, 'isBound'));", VIEWPOINTS), []);
+  assert.deepEqual(await boundView(page), { text: "View: Fit all", name: "FitAll" });
+  const active = () => page.$$eval(".quarvis-viewpoints .quarvis-active", (b) => b.map((x) => x.dataset.viewpoint));
+  assert.deepEqual(await active(), ["FitAll"]);
+  const shots = [];
+  for (const moment of [0, 1000]) {
+    await slide(page, moment);
+    const lit = await litPixels(page);
+    assert.ok(lit, "the model is drawn");
+    const [left, top, right, bottom] = lit.box;
+    const where = `${JSON.stringify(lit.box)} in ${lit.width}x${lit.height} at ${moment}`;
+    assert.ok(left >= 4 && top >= 4 && right < lit.width - 4 && bottom < lit.height - 4, `the whole model: ${where}`);
+    // Undeformed, the model takes a good part of the view.
+    if (moment === 0)
+      assert.ok(right - left > 0.4 * lit.width || bottom - top > 0.4 * lit.height, `the model fills the view: ${where}`);
+    shots.push(lit.box);
+  }
+  await slide(page, 0);
+  // Another view, then back.
+  await press(page, '.quarvis-viewpoints button[data-viewpoint="Front"]');
+  await frames(page);
+  assert.deepEqual(await boundView(page), { text: "View: Front", name: "Front" });
+  await press(page, ".quarvis-viewpoints .quarvis-fit-all");
+  await frames(page);
+  assert.deepEqual(await boundView(page), { text: "View: Fit all", name: "FitAll" });
+  assert.deepEqual(await active(), ["FitAll"]);
+  assert.deepEqual(await sceneRead(page, "return arg.filter((n) => field(n, 'isBound'));", VIEWPOINTS), []);
+  return shots;
+}
+
+// Play starts from the moment shown, however long the page stood still
+// before (the first play of the page, a 20 s pass).
+async function checkPlayStartsAtTheMomentShown(page) {
+  await slide(page, 450);
+  await page.selectOption(".quarvis-speed select", "20", FORCE);
+  await page.waitForTimeout(2000);
+  const from = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+  assert.ok(Math.abs(from - 0.45) < 1e-3, String(from));
+  const start = Date.now();
+  await press(page, ".quarvis-play");
+  await page.waitForTimeout(500);
+  const shown = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+  const elapsed = (Date.now() - start) / 1000;
+  assert.ok(shown >= from - 1e-3 && shown <= from + elapsed / 20 + 0.005,
+    `play from ${from}: ${shown} after ${elapsed} s of a 20 s pass`);
+  await press(page, ".quarvis-pause");
+  await frames(page, 2);
+  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await slide(page, 0);
+}
+
+// The deletion groups under their part: named by their time, hidden and
+// shown with the part; one the user hid stays hidden while the morph plays
+// (its deletion script would show it again every frame), the others come
+// and go with the morph.
+async function checkDeletionGroups(page, sample) {
+  const owner = Object.keys(sample.groups).find((p) => sample.groups[p].length >= 3);
+  const groups = sample.groups[owner];
+  await unfold(page, owner);
+  const fractions = await sceneRead(page, "return arg.map((n) => field(n + '_DELETE', 'deleteFraction'));", groups);
+  const labels = await page.$$eval(`.quarvis-part[data-part="${owner}"] .quarvis-group .quarvis-part-label`, (l) =>
+    l.map((x) => x.textContent.replace(/\u00a0/g, " ")),
+  );
+  assert.deepEqual(
+    labels,
+    fractions.map((f) => `erodes at t = ${Number((f * sample.cycleInterval).toPrecision(4))}`),
+  );
+  const at = await rowBox(page, groups[0]).boundingBox();
+  assert.ok(at && at.height > 0, "unfolded, the groups are shown");
+
+  // With the part.
+  await rowBox(page, owner).uncheck(FORCE);
+  assert.deepEqual(await whichChoices(page, [owner, ...groups]), [owner, ...groups].map(() => 1));
+  for (const g of groups) assert.equal(await rowBox(page, g).isChecked(), false, g);
+  await rowBox(page, owner).check(FORCE);
+  assert.deepEqual(await whichChoices(page, [owner, ...groups]), [owner, ...groups].map(() => 0));
+  for (const g of groups) assert.equal(await rowBox(page, g).isChecked(), true, g);
+
+  // One group hidden by hand, and every group of another part with it.
+  const hidden = groups.at(-1);
+  await rowBox(page, hidden).uncheck(FORCE);
+  assert.equal((await whichChoices(page, [hidden]))[0], 1);
+  const other = Object.keys(sample.groups).find((p) => p !== owner);
+  await rowBox(page, other).uncheck(FORCE);
+  const free = groups.slice(0, -1);
+  const freeFractions = fractions.slice(0, -1);
+  await page.selectOption(".quarvis-speed select", "2", FORCE);
+  await press(page, ".quarvis-play");
+  const seen = new Set();
+  for (let shown = 0; shown < 0.95; ) {
+    const [fraction, choices] = await sceneRead(
+      page,
+      "return [field('ClockControl', 'fraction_changed'), arg.map((n) => field(n + '_BodySwitch', 'whichChoice'))];",
+      [hidden, ...sample.groups[other], ...free],
+    );
+    if (fraction < shown) break; // round again
+    shown = fraction;
+    seen.add(Math.round(fraction * 10));
+    const [hiddenChoice, ...rest] = choices;
+    assert.equal(hiddenChoice, 1, `the hidden group at ${fraction}`);
+    const otherChoices = rest.splice(0, sample.groups[other].length);
+    assert.ok(otherChoices.every((c) => c === 1), `the groups of the hidden part at ${fraction}: ${otherChoices}`);
+    // The others: shown until their time, then gone (a frame's leeway).
+    rest.forEach((choice, i) => {
+      if (Math.abs(freeFractions[i] - fraction) > 0.15)
+        assert.equal(choice, freeFractions[i] < fraction ? 1 : 0, `${free[i]} (${freeFractions[i]}) at ${fraction}`);
+    });
+  }
+  assert.ok(seen.size >= 3, `the morph was watched at a few moments: ${[...seen]}`);
+  await press(page, ".quarvis-pause");
+  await frames(page, 2);
+  assert.equal(await rowBox(page, hidden).isChecked(), false);
+  assert.equal(await rowBox(page, other).isChecked(), false);
+  await press(page, ".quarvis-parts-section button:has-text('All')");
+  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await slide(page, 0);
+  assert.ok((await whichChoices(page, sample.parts)).every((v) => v === 0), "All at the start shows everything");
+}
+
 // ------------------------------------------------------------ the tests
 
 before(async () => {
@@ -456,10 +653,21 @@ test("published dynamic VRML sample: the panel drives the scene", async () => {
   assert.ok(server.requests.every((r) => r.startsWith("/vrml/crash_tube_web/")), server.requests.join("\n"));
   assert.equal(server.requests.filter((r) => r.endsWith(".wrl")).length, 1);
 
+  const fitted = await checkFitAll(page);
+  lap("fit all");
+  await unfold(page, Object.keys(sample.groups)[0]);
+  await page.mouse.move(5, 5);
+  await frames(page, 2);
+  await page.screenshot({ path: path.join(artefacts, "viewer-fit-all.png") });
+  console.log(`# the viewer on "Fit all" ${JSON.stringify(fitted)}: ${path.join(artefacts, "viewer-fit-all.png")}`);
+  await checkPlayStartsAtTheMomentShown(page);
+  lap("play from the moment shown");
   await checkShowHide(page, sample.parts);
   lap("show and hide");
   await checkViewpoints(page);
   lap("views");
+  await checkDeletionGroups(page, sample);
+  lap("deletion groups");
 
   // The parts list is not rebuilt or touched while the scene plays (the
   // deletion scripts send their switches an event every frame).
@@ -473,19 +681,29 @@ test("published dynamic VRML sample: the panel drives the scene", async () => {
   const pausedAt = await checkPlayPause(page, sample);
   lap("play and pause");
   assert.equal(await page.evaluate(() => window.listMutations), 0);
-  // At the moment shown, every row matches its part's switch, deleted parts
-  // included.
-  const shown = await page.$$eval(".quarvis-part input", (boxes) => boxes.map((b) => b.checked));
-  const choices = await whichChoices(page, sample.parts);
-  assert.deepEqual(shown, choices.map((c) => c !== 1));
+  // At the moment shown, every part's row matches its switch; the groups'
+  // rows stay ticked (nobody hid them) while the eroded ones are switched
+  // off.
+  const rowsShown = await page.$$eval(".quarvis-parts > .quarvis-part > label > input", (b) => b.map((x) => x.checked));
+  assert.deepEqual(rowsShown, (await whichChoices(page, sample.owners)).map((c) => c !== 1));
   assert.ok(sample.deleting.length > 0, "the sample has deletion groups");
+  const groupChoices = await whichChoices(page, sample.deleting);
+  const eroded = await sceneRead(
+    page,
+    "return arg.map((n) => field(n + '_DELETE', 'deleteFraction') < field('ClockControl', 'fraction_changed'));",
+    sample.deleting,
+  );
+  assert.deepEqual(groupChoices, eroded.map((e) => (e ? 1 : 0)));
+  for (const g of sample.deleting) assert.equal(await rowBox(page, g).isChecked(), true, g);
 
   await checkReverse(page, pausedAt);
   lap("reverse");
 
   await press(page, '.quarvis-viewpoints button[data-viewpoint="Normal"]');
   await page.waitForTimeout(1200); // the viewpoint transition
-  const target = await checkPointer(page, sample.parts.filter((p) => !sample.deleting.includes(p)));
+  // Parts without deletion groups first: alone in the picture.
+  const pointable = [...sample.owners].sort((a, b) => Boolean(sample.groups[a]) - Boolean(sample.groups[b]));
+  const target = await checkPointer(page, pointable);
   lap("pointer");
 
   // The page as a user sees it, mid-crash, a part named under the pointer.
@@ -590,11 +808,25 @@ test("the page Quarvis writes for a static X3D scene of 1000 parts, opened from 
   assert.deepEqual(problems, []);
   assert.equal(await page.locator("embed, applet").count(), 0);
   assert.equal(
-    await page.$eval(".quarvis-panel", (p) => getComputedStyle(p).display),
-    "inline-flex",
+    await page.$eval(".quarvis-panel", (p) => getComputedStyle(p).flexDirection),
+    "column",
     "the style sheet came from QUARVIS_VIEWER_BASE",
   );
   assert.deepEqual(await panelRows(page), sample.parts, "the panel lists every part");
+  // A name wider than the panel wraps inside it, whole.
+  const long = await page.$eval(`.quarvis-part[data-part="part_${LONG_NAME}"]`, (row) => {
+    const label = row.querySelector(".quarvis-part-label");
+    const list = row.closest(".quarvis-parts").getBoundingClientRect();
+    const box = label.getBoundingClientRect();
+    return {
+      text: label.textContent,
+      inside: box.left >= list.left && box.right <= list.right,
+      cut: label.scrollWidth > label.clientWidth,
+      lines: Math.round(box.height / parseFloat(getComputedStyle(label).lineHeight)),
+    };
+  });
+  assert.deepEqual(long, { text: LONG_NAME, inside: true, cut: false, lines: long.lines });
+  assert.ok(long.lines >= 2, `wrapped over ${long.lines} lines`);
 
   const controls = await page.$$eval(".quarvis-play, .quarvis-pause, .quarvis-reverse, .quarvis-slider", (c) =>
     c.map((x) => x.disabled),
