@@ -276,19 +276,22 @@
   // reader's vec3 arrays are the Coordinate points and the interpolators'
   // key values. null for a scene without points.
   function modelBounds(arrays) {
-    const min = [Infinity, Infinity, Infinity];
-    const max = [-Infinity, -Infinity, -Infinity];
+    let x0 = Infinity, y0 = Infinity, z0 = Infinity;
+    let x1 = -Infinity, y1 = -Infinity, z1 = -Infinity;
     for (const array of arrays) {
       if (!array || array.kind !== "vec3") continue;
       const data = array.data;
-      for (let i = 0; i + 2 < data.length; i += 3)
-        for (let k = 0; k < 3; ++k) {
-          const v = data[i + k];
-          if (v < min[k]) min[k] = v;
-          if (v > max[k]) max[k] = v;
-        }
+      for (let i = 0; i + 2 < data.length; i += 3) {
+        const x = data[i], y = data[i + 1], z = data[i + 2];
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+        if (z < z0) z0 = z;
+        if (z > z1) z1 = z;
+      }
     }
-    return min[0] <= max[0] ? { min, max } : null;
+    return x0 <= x1 ? { min: [x0, y0, z0], max: [x1, y1, z1] } : null;
   }
 
   // A viewpoint that looks at the whole box from the direction of `like`
