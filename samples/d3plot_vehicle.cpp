@@ -27,6 +27,7 @@ constexpr double kBodyLength = 4500.0;
 constexpr double kHalfWidth = 900.0;
 constexpr double kHeight = 1400.0;
 constexpr double kTravel = 600.0;
+constexpr double kBumperX = -40.0;  // the front of the bumper
 constexpr double kEndMarker = -999999.0;
 constexpr std::int64_t kTitleBytes = 72;
 
@@ -153,7 +154,7 @@ D3plotVehicle::D3plotVehicle(const D3plotVehicleOptions& o) : o_(o) {
   const std::int32_t bumper = static_cast<std::int32_t>(nodes_.size()) + 1;
   for (int layer = 0; layer < 2; ++layer)
     for (int k = 0; k <= tz; ++k)
-      for (int j = 0; j <= ty; ++j) AddNode(-40.0 + 40.0 * layer, -800 + 1600.0 * j / ty, 200 + 400.0 * k / tz);
+      for (int j = 0; j <= ty; ++j) AddNode(kBumperX - kBumperX * layer, -800 + 1600.0 * j / ty, 200 + 400.0 * k / tz);
   auto tn = [&](int layer, int j, int k) { return bumper + (layer * (tz + 1) + k) * (ty + 1) + j; };
   for (int k = 0; k < tz; ++k)
     for (int j = 0; j < ty; ++j) {
@@ -299,7 +300,7 @@ void D3plotVehicle::WriteTitles(D3plotFamilyWriter& out) const {
 void D3plotVehicle::WriteState(D3plotFamilyWriter& out, int state) const {
   const double f = o_.states > 1 ? static_cast<double>(state) / (o_.states - 1) : 0.0;
   const double travel = Grid(kTravel * f * (2 - f));  // uniform deceleration to rest
-  const double front = travel;                        // how far the crush has reached
+  const double front = travel + kBumperX;             // how far the crush has reached
   out.Real(state / 128.0);
   // Global values: energies, velocity, then seven per part.
   const double energy = 1.0e6 * (1 - f) * (1 - f);

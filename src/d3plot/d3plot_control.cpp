@@ -66,6 +66,7 @@ Control ReadControl(FileInput& in) {
   if (w[51] == kFemzipIndicator)
     refuse(51, "a plain d3plot file",
            "a FEMZIP-compressed d3plot (NMMAT = 76893465); it must be uncompressed first");
+  // Detection admits file types from -2000 to 2000 only.
   std::int64_t type = w[11] < 0 ? -w[11] : w[11];
   c.wide_ids = type > 1000;
   if (type > 1000) type -= 1000;
@@ -89,8 +90,8 @@ Control ReadControl(FileInput& in) {
   if (c.iv < 0 || c.iv > 1) refuse(21, "IV 0 or 1 in word 21", std::to_string(c.iv));
   if (c.ia < 0 || c.ia > 1) refuse(22, "IA 0 or 1 in word 22", std::to_string(c.ia));
   c.ten_node_solids = w[23] < 0;
+  if (w[23] < -static_cast<std::int64_t>(in.Size())) refuse(23, "a solid count in word 23 (NEL8)", std::to_string(w[23]));
   c.nel8 = w[23] < 0 ? -w[23] : w[23];
-  if (c.nel8 < 0) refuse(23, "a solid count in word 23 (NEL8)", std::to_string(w[23]));
   c.nummat8 = count(24, "NUMMAT8");
   c.nv3d = count(27, "NV3D");
   c.nel2 = count(28, "NEL2");

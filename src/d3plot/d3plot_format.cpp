@@ -30,6 +30,7 @@ bool Swap(const D3plotFormat& f) { return f.big_endian != kHostBig; }
 // intfor, d3part, blstfor, d3cpm, d3ale, d3eigv, d3mode, d3iter, d3ssd, d3spcm,
 // d3psd, d3rms, d3ftg, d3acs.
 bool KnownFileType(std::int64_t word) {
+  if (word < -2000 || word > 2000) return false;
   if (word < 0) word = -word;  // data reduced by the binary extent options
   if (word > 1000) word -= 1000;
   return word >= 1 && word <= 21;

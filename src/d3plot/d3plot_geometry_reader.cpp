@@ -72,15 +72,14 @@ void GeometryReader::Sph() {
   if (length < 1 || length > 1000) FailAt(at, "an SPH flag count (ISPHFG1) from 1 to 1000", std::to_string(length));
   std::vector<std::int64_t> f = r_.Ints(U(length - 1), "the SPH flags");
   f.insert(f.begin(), length);
+  for (std::size_t k = 1; k < f.size() && k <= 10; ++k)
+    if (f[k] < -1000000 || f[k] > 1000000) FailAt(at + k * Word(), "an SPH flag", std::to_string(f[k]));
   auto flag = [&](std::size_t k) -> std::int64_t { return k < f.size() ? (f[k] < 0 ? -f[k] : f[k]) : 0; };
   // Radius, pressure, stresses, plastic strain, density, energy, neighbours,
   // strains, mass, history values, and the material number.
   std::int64_t values = 1;
   for (std::size_t k = 1; k <= 9; ++k) values += flag(k);
   if (length > 10) values += flag(10);
-  for (std::int64_t k = 1; k < length && k <= 10; ++k)
-    if (f[static_cast<std::size_t>(k)] < -1000000 || f[static_cast<std::size_t>(k)] > 1000000)
-      FailAt(at + U(k) * Word(), "an SPH flag", std::to_string(f[static_cast<std::size_t>(k)]));
   l_.sph_values = values;
 }
 

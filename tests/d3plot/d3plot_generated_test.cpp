@@ -1,0 +1,195 @@
+// Families written by quarvis-generate: the four combinations of word size and
+// byte order read as the same model and states, and damaged families give
+// located errors.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "d3plot/d3plot_reader.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace quarvis {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Family {
+  D3plotGeometry geometry;
+  std::vector<D3plotState> states;
+  std::size_t members = 0;
+};
+
+void Generate(const std::string& folder, const std::string& options) {
+  const test::CommandResult r = test::RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH + "' d3plot '" + folder +
+                                                 "' --elements 600 --states 5 --member-words 30000 " + options);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+Family Read(const std::string& root) {
+  Family f;
+  D3plotReader reader;
+  InputError error;
+  EXPECT_TRUE(reader.Open(root, D3plotUse::kHistory, error)) << error.Text();
+  f.geometry = reader.Geometry();
+  f.members = reader.Members().size();
+  D3plotState state;
+  while (reader.NextState(state, error) == D3plotReader::Status::kState) f.states.push_back(state);
+  EXPECT_FALSE(error.IsSet()) << error.Text();
+  EXPECT_EQ(f.states.size(), reader.StateCount());
+  return f;
+}
+
+void ExpectSameModel(const D3plotGeometry& a, const D3plotGeometry& b) {
+  EXPECT_EQ(a.coordinates, b.coordinates);
+  for (auto kind : {&D3plotGeometry::solids, &D3plotGeometry::thick_shells, &D3plotGeometry::beams,
+                    &D3plotGeometry::shells}) {
+    EXPECT_EQ((a.*kind).nodes, (b.*kind).nodes);
+    EXPECT_EQ((a.*kind).parts, (b.*kind).parts);
+  }
+  ASSERT_EQ(a.parts.size(), b.parts.size());
+  for (std::size_t p = 0; p < a.parts.size(); ++p) {
+    EXPECT_EQ(a.parts[p].id, b.parts[p].id);
+    EXPECT_EQ(a.parts[p].title, b.parts[p].title);
+  }
+}
+
+class D3plotGeneratedTest : public test::InTempFolder {};
+
+TEST_F(D3plotGeneratedTest, WordSizesAndByteOrdersReadIdentically) {
+  Generate("le4", "--deletion");
+  const Family first = Read("le4/d3plot");
+  const D3plotGeometry& g = first.geometry;
+  ASSERT_EQ(first.states.size(), 5u);
+  EXPECT_GT(first.members, 2u);
+  EXPECT_GT(g.solids.Size(), 0u);
+  EXPECT_GT(g.thick_shells.Size(), 0u);
+  EXPECT_GT(g.beams.Size(), 0u);
+  EXPECT_GT(g.shells.Size(), 0u);
+  ASSERT_EQ(g.parts.size(), 12u);
+  EXPECT_EQ(g.parts[0].id, 101);
+  EXPECT_EQ(g.parts[0].title, "FLOOR FRONT");
+  EXPECT_EQ(g.parts[9].title, "BUMPER");
+  EXPECT_EQ(g.node_ids[1], 13);  // sparse user ids
+  EXPECT_EQ(g.shells.ids[1], 3);
+  EXPECT_EQ(g.solids.ids[0], 3'000'000);
+  // The body moves back and elements are deleted as the crush goes on.
+  EXPECT_LT(first.states[4].positions[0][0], first.states[0].positions[0][0]);
+  EXPECT_EQ(first.states[0].positions, g.coordinates);
+  auto deleted = [](const D3plotState& s) {
+    int n = 0;
+    for (auto* v : {&s.solid_deleted, &s.thick_shell_deleted, &s.shell_deleted, &s.beam_deleted})
+      for (std::uint8_t f : *v) n += f;
+    return n;
+  };
+  EXPECT_EQ(deleted(first.states[0]), 0);
+  EXPECT_GT(deleted(first.states[4]), deleted(first.states[1]));
+
+  for (const char* options : {"--big-endian", "--word-size 8", "--word-size 8 --big-endian"}) {
+    SCOPED_TRACE(options);
+    const std::string folder = std::string("other") + std::to_string(std::strlen(options));
+    Generate(folder, std::string("--deletion ") + options);
+    const Family other = Read(folder + "/d3plot");
+    ExpectSameModel(g, other.geometry);
+    EXPECT_EQ(other.geometry.node_ids, g.node_ids);
+    EXPECT_EQ(other.members, first.members);  // member sizes count words
+    ASSERT_EQ(other.states.size(), first.states.size());
+    for (std::size_t s = 0; s < first.states.size(); ++s) {
+      EXPECT_EQ(other.states[s].time, first.states[s].time);
+      EXPECT_EQ(other.states[s].positions, first.states[s].positions);
+      EXPECT_EQ(other.states[s].solid_deleted, first.states[s].solid_deleted);
+      EXPECT_EQ(other.states[s].thick_shell_deleted, first.states[s].thick_shell_deleted);
+      EXPECT_EQ(other.states[s].shell_deleted, first.states[s].shell_deleted);
+      EXPECT_EQ(other.states[s].beam_deleted, first.states[s].beam_deleted);
+    }
+    // Members are whole blocks of 512 words.
+    const std::uint64_t block = 512u * (std::strstr(options, "8") ? 8 : 4);
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(fs::file_size(entry) % block, 0u);
+  }
+}
+
+TEST_F(D3plotGeneratedTest, WideIdsAndAllStatesInTheRoot) {
+  Generate("plain", "");
+  const test::CommandResult r = test::RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH +
+                                                 "' d3plot wide --elements 600 --states 5 --wide-ids");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Family plain = Read("plain/d3plot");
+  const Family wide = Read("wide/d3plot");
+  EXPECT_EQ(wide.members, 1u);
+  ExpectSameModel(plain.geometry, wide.geometry);
+  ASSERT_EQ(wide.geometry.node_ids.size(), plain.geometry.node_ids.size());
+  EXPECT_EQ(wide.geometry.node_ids[1], 6'000'000'013);
+  EXPECT_EQ(wide.geometry.beams.ids.back() - 6'000'000'000, plain.geometry.beams.ids.back());
+  ASSERT_EQ(wide.states.size(), plain.states.size());
+  EXPECT_EQ(wide.states.back().positions, plain.states.back().positions);
+  EXPECT_TRUE(plain.states.back().solid_deleted.empty());
+}
+
+TEST_F(D3plotGeneratedTest, SameBytesForTheSameArguments) {
+  Generate("a", "--deletion --word-size 8");
+  Generate("b", "--deletion --word-size 8");
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator("a")) {
+    ++files;
+    EXPECT_EQ(test::ReadFile(entry.path()), test::ReadFile(fs::path("b") / entry.path().filename()))
+        << entry.path().filename();
+  }
+  EXPECT_GT(files, 2);
+}
+
+// Overwrites the 4-byte little-endian word at `word`.
+void PatchWord(const fs::path& file, std::uint64_t word, std::int32_t value) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(4 * word));
+  char bytes[4];
+  std::memcpy(bytes, &value, 4);
+  f.write(bytes, 4);
+}
+
+TEST_F(D3plotGeneratedTest, DamagedFamiliesGiveLocatedErrors) {
+  Generate("good", "--deletion");
+  const Family good = Read("good/d3plot");
+  ASSERT_GE(good.members, 4u);
+  const std::uint64_t numnp = good.geometry.coordinates.size();
+  struct Case {
+    const char* name;
+    void (*damage)(const fs::path& folder, std::uint64_t numnp);
+    D3plotUse use;
+    std::vector<std::string> expected;  // parts of the message
+  };
+  const Case cases[] = {
+      {"truncated member",
+       [](const fs::path& d, std::uint64_t) { fs::resize_file(d / "d3plot02", fs::file_size(d / "d3plot02") / 2); },
+       D3plotUse::kHistory,
+       {"d3plot02: expected a state of ", " at byte ", "found the end of the file after "}},
+      {"missing member", [](const fs::path& d, std::uint64_t) { fs::remove(d / "d3plot02"); }, D3plotUse::kHistory,
+       {"d3plot02: expected family member d3plot02 (member d3plot03 exists), found no such file"}},
+      {"node count beyond the file", [](const fs::path& d, std::uint64_t) { PatchWord(d / "d3plot", 16, 1 << 30); },
+       D3plotUse::kModel,
+       {"d3plot: expected a count that fits in a file of ", " in word 16 at byte 64, found 1073741824"}},
+      {"no plausible control words", [](const fs::path& d, std::uint64_t) { PatchWord(d / "d3plot", 15, 0); },
+       D3plotUse::kModel,
+       {"d3plot: expected the control words of a d3plot file", "at byte 0", "no plausible combination"}},
+      {"node index out of range",
+       [](const fs::path& d, std::uint64_t n) { PatchWord(d / "d3plot", 64 + 3 * n + 2, 0); }, D3plotUse::kModel,
+       {"expected a node index from 1 to NUMNP = ", " in solid 1 at byte ", ", found 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("bad");
+    fs::copy("good", "bad");
+    c.damage("bad", numnp);
+    D3plotReader reader;
+    InputError error;
+    ASSERT_FALSE(reader.Open("bad/d3plot", c.use, error));
+    for (const std::string& part : c.expected) EXPECT_NE(error.Text().find(part), std::string::npos) << error.Text();
+    EXPECT_EQ(error.line, 0);
+  }
+}
+
+}  // namespace
+}  // namespace quarvis
