@@ -18,10 +18,13 @@ namespace fs = std::filesystem;
 
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
-    "                          [--object-size R] [--format vrml|x3d] [--plugin-page URL]\n"
+    "                          [--object-size R] [--format vrml|x3d|gltf] [--compact]\n"
+    "                          [--plugin-page URL]\n"
     "\n"
-    "Reads the model file BASE.DAT and writes the scene BASE.wrl (or BASE.x3d with\n"
-    "--format x3d) and the page BASE.htm beside it. A dynamic scene (the default when --history is given)\n"
+    "Reads the model file BASE.DAT and writes the scene BASE.wrl (BASE.x3d with\n"
+    "--format x3d, BASE.glb with --format gltf) and the page BASE.htm beside it.\n"
+    "--compact makes the glTF scene smaller: quantized positions, meshopt-coded\n"
+    "buffers. A dynamic scene (the default when --history is given)\n"
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
@@ -31,17 +34,17 @@ const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                            [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
     "                            [--static|--dynamic]\n"
-    "                            [--scale-factor S] [--object-size R] [--format vrml|x3d]\n"
-    "                            [--plugin-page URL]\n"
+    "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
+    "                            [--compact] [--plugin-page URL]\n"
     "\n"
-    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d) and BASE.htm in\n"
+    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm in\n"
     "the deck's folder and prints the paths of the scene and the page.\n";
 
 namespace {
 
 struct Step1Settings {
   int conversion = 1;
-  int browser = 1;  // 1 VRML, 2 X3D
+  int browser = 1;  // 1 VRML, 2 X3D, 3 glTF
   double scale = 1.0;
   double size = 5.0;
   Step1Options options;
@@ -49,7 +52,7 @@ struct Step1Settings {
 
 const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
                                                "--plugin-page"};
-const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--help"};
+const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--help"};
 
 bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
   if (HasFlag(a, "--static") && HasFlag(a, "--dynamic")) {
@@ -68,11 +71,16 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
     return false;
   }
   const std::string format = Option(a, "--format").value_or("vrml");
-  if (format != "vrml" && format != "x3d") {
-    error = "option --format expects vrml or x3d, found \"" + format + "\"";
+  if (format != "vrml" && format != "x3d" && format != "gltf") {
+    error = "option --format expects vrml, x3d or gltf, found \"" + format + "\"";
     return false;
   }
-  s.browser = format == "vrml" ? 1 : 2;
+  s.browser = format == "vrml" ? 1 : format == "x3d" ? 2 : 3;
+  s.options.compact = HasFlag(a, "--compact");
+  if (s.options.compact && s.browser != 3) {
+    error = "--compact applies to --format gltf only";
+    return false;
+  }
   if (const char* env = std::getenv("QUARVIS_PLUGIN_PAGE"); env && *env) s.options.plugin_page = env;
   if (auto page = Option(a, "--plugin-page")) s.options.plugin_page = *page;
   s.options.progress = TerminalProgress();

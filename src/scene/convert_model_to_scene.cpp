@@ -5,6 +5,7 @@
 #include "common/line_reader.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
+#include "gltf/gltf_writer.h"
 #include "model/animation_frames.h"
 #include "model/faces.h"
 #include "model/framing.h"
@@ -133,6 +134,30 @@ class SceneSequence {
   const AnimationFrames* frames_;
 };
 
+// The glTF writer's input; a part takes its appearance from the first part
+// set that names it.
+GltfScene GltfInput(const ModelTables& model, const std::vector<PartGeometry>& parts, const SceneArguments& scene,
+                    const AnimationFrames* frames, bool compact, StepLog& log) {
+  GltfScene g;
+  g.model = &model;
+  g.parts = &parts;
+  g.frames = frames;
+  g.scene = scene;
+  g.compact = compact;
+  g.set_of_part.assign(parts.size(), -1);
+  for (const PartSet& set : model.part_sets)
+    for (std::int32_t member : set.members) {
+      const std::int32_t p = model.PartPosition(member);
+      if (p < 0) {
+        log.Write("part set " + set.name + ": part " + std::to_string(member + 1) +
+                  " has no part line; the member is skipped");
+        continue;
+      }
+      if (g.set_of_part[p] < 0) g.set_of_part[p] = set.index;
+    }
+  return g;
+}
+
 }  // namespace
 
 Step1Result ConvertModelToScene(const std::string& history_file, const std::string& output_base,
@@ -172,9 +197,9 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   if (!known_conversion)
     log.Write("conversion option: expected 1 (static) or 2 (dynamic), found " + std::to_string(conversion_option) +
               "; no scene written");
-  const bool known_browser = browser_option == 1 || browser_option == 2;
+  const bool known_browser = browser_option >= 1 && browser_option <= 3;
   if (!known_browser)
-    log.Write("browser option: expected 1 (VRML) or 2 (X3D), found " + std::to_string(browser_option) +
+    log.Write("browser option: expected 1 (VRML), 2 (X3D) or 3 (glTF), found " + std::to_string(browser_option) +
               "; no scene written");
 
   if (known_conversion && known_browser) {
@@ -207,19 +232,31 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       scene.cycle_time = scene.end_time = 10.0;
     }
 
-    const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
-    const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
-    TextFileWriter out(scene_path);
-    if (!out.Open()) {
-      log.Write("outVRF file open fail !! " + out.Error());
-      return finish(false);
+    if (browser_option == 3) {
+      const std::string scene_path = output_base + ".glb";
+      std::string write_error;
+      if (!WriteGltfScene(scene_path,
+                          GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, options.compact, log),
+                          write_error)) {
+        log.Write("outGLB file write fail !! " + write_error);
+        return finish(false);
+      }
+      result.scene_file = scene_path;
+    } else {
+      const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
+      const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
+      TextFileWriter out(scene_path);
+      if (!out.Open()) {
+        log.Write("outVRF file open fail !! " + out.Error());
+        return finish(false);
+      }
+      SceneSequence(out, writers, model, parts, k, conversion_option == 2 ? &frames : nullptr).Write(scene, log);
+      if (!out.Commit()) {
+        log.Write("outVRF file write fail !! " + out.Error());
+        return finish(false);
+      }
+      result.scene_file = scene_path;
     }
-    SceneSequence(out, writers, model, parts, k, conversion_option == 2 ? &frames : nullptr).Write(scene, log);
-    if (!out.Commit()) {
-      log.Write("outVRF file write fail !! " + out.Error());
-      return finish(false);
-    }
-    result.scene_file = scene_path;
   }
 
   std::string page_error;

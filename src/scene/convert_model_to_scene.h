@@ -1,7 +1,7 @@
 #pragma once
 // Step 1: model file (and, for an animated scene, the displacement history)
-// to a scene, VRML (BASE.wrl) or X3D (BASE.x3d), and the HTML page BASE.htm
-// (which names BASE.wrl in either case).
+// to a scene, VRML (BASE.wrl), X3D (BASE.x3d) or binary glTF (BASE.glb), and
+// the HTML page BASE.htm (which names BASE.wrl in every case).
 //
 // Names are resolved against the current working directory, where the scene,
 // the page and the step log "imsi.dbg" are written. An input that cannot be
@@ -19,6 +19,7 @@ namespace quarvis {
 
 struct Step1Options {
   std::string plugin_page = kDefaultPluginPage;  // the page's plug-in download address
+  bool compact = false;  // glTF only: quantized, meshopt-compressed buffers
   ProgressFn progress;
 };
 
@@ -33,7 +34,7 @@ struct Step1Result {
   std::vector<std::string> messages;  // the step log's messages (not the dumps)
 };
 
-// conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D.
+// conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D, 3 glTF.
 Step1Result ConvertModelToScene(const std::string& history_file, const std::string& output_base,
                                 int conversion_option, double scale_factor, double object_size, int browser_option,
                                 const Step1Options& options = {});

@@ -61,7 +61,8 @@ TEST_F(Step1CommandTest, FailuresAndUsage) {
   } usage[] = {
       {"step1 models/frame --dynamic", "a dynamic scene needs --history"},
       {"step1 models/frame --static --dynamic", "choose one of --static and --dynamic"},
-      {"step1 models/frame --format obj", "option --format expects vrml or x3d"},
+      {"step1 models/frame --format obj", "option --format expects vrml, x3d or gltf"},
+      {"step1 models/frame --compact", "--compact applies to --format gltf only"},
       {"step1 models/frame --object-size 0", "--object-size expects a size above 0"},
       {"convert models/frame.dyn --scale-factor big", "expects a number, found \"big\""},
   };

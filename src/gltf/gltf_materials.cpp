@@ -1,0 +1,66 @@
+#include "gltf/gltf_materials.h"
+
+#include <map>
+
+#include "model/palette.h"
+#include "model/set_colour.h"
+
+namespace quarvis {
+
+using nlohmann::json;
+
+namespace {
+
+const PartSet* SetOf(const GltfScene& scene, std::size_t p) {
+  if (p >= scene.set_of_part.size() || scene.set_of_part[p] < 0) return nullptr;
+  return &scene.model->part_sets[static_cast<std::size_t>(scene.set_of_part[p])];
+}
+
+json ColourMaterial(const std::string& name, const Vec3& c, std::int32_t iTYPE) {
+  json m = {{"name", name},
+            {"pbrMetallicRoughness",
+             {{"baseColorFactor", {c[0], c[1], c[2], 1.0}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}},
+            {"doubleSided", true}};
+  // Lines are not lit in the VRML scene: their colour is emissive there.
+  if (iTYPE == 3) m["emissiveFactor"] = {c[0], c[1], c[2]};
+  return m;
+}
+
+}  // namespace
+
+bool GltfPartTextured(const GltfScene& scene, std::size_t p) {
+  const PartSet* set = SetOf(scene, p);
+  Vec3 colour;
+  return set && !SetMemberColour(*set, (*scene.parts)[p].kPAT, colour);
+}
+
+void AddGltfMaterials(json& doc, const GltfScene& scene) {
+  const std::vector<PartGeometry>& parts = *scene.parts;
+  json materials = json::array();
+  std::map<std::string, int> texture_of_address;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const PartGeometry& part = parts[p];
+    const PartSet* set = SetOf(scene, p);
+    Vec3 colour = PaletteColour(part.kPAT);
+    if (!set || SetMemberColour(*set, part.kPAT, colour)) {
+      materials.push_back(ColourMaterial(part.kpartNAME, colour, part.iTYPE));
+      continue;
+    }
+    // A texture address: shown at full brightness, as the VRML scene's
+    // white emissive colour under the texture does.
+    auto [it, added] = texture_of_address.try_emplace(set->mode, static_cast<int>(texture_of_address.size()));
+    if (added) {
+      doc["images"].push_back({{"uri", set->mode}});
+      doc["textures"].push_back({{"source", it->second}});
+    }
+    materials.push_back({{"name", part.kpartNAME},
+                         {"pbrMetallicRoughness",
+                          {{"baseColorTexture", {{"index", it->second}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}},
+                         {"emissiveTexture", {{"index", it->second}}},
+                         {"emissiveFactor", {1.0, 1.0, 1.0}},
+                         {"doubleSided", true}});
+  }
+  if (!materials.empty()) doc["materials"] = std::move(materials);
+}
+
+}  // namespace quarvis

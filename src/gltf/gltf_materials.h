@@ -1,0 +1,19 @@
+#pragma once
+// Materials of a glTF scene: one per part, from the palette or the part set
+// that gives the part its appearance.
+
+#include <nlohmann/json.hpp>
+
+#include "gltf/gltf_writer.h"
+
+namespace quarvis {
+
+// Adds materials (material p for part p), and the images and textures that
+// part sets with a texture address name, to the document.
+void AddGltfMaterials(nlohmann::json& doc, const GltfScene& scene);
+
+// True when part p's material carries a texture (its mesh then needs
+// texture coordinates).
+bool GltfPartTextured(const GltfScene& scene, std::size_t p);
+
+}  // namespace quarvis

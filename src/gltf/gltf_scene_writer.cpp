@@ -1,0 +1,468 @@
+// The glTF document and its binary chunk: nodes, meshes with morph targets,
+// cameras and the animation. The GLB container is written here too: header,
+// JSON chunk, then the binary chunk streamed part by part.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/text_file_writer.h"
+#include "gltf/gltf_binary.h"
+#include "gltf/gltf_materials.h"
+#include "gltf/gltf_writer.h"
+#include "model/framing.h"
+
+namespace quarvis {
+
+using nlohmann::json;
+
+namespace {
+
+// Turns the model's z-up axes into glTF's y-up: -90 degrees about x.
+constexpr double kRootRotation[4] = {-0.70710678118654752, 0.0, 0.0, 0.70710678118654752};
+
+// The viewpoints' orientations as axis and angle, in Viewpoints() order;
+// the cameras hang under the root node, so they see the model as the VRML
+// viewpoints do.
+constexpr double kViewOrientation[7][4] = {
+    {0.99999999, 0, 0, 1.55079899},                           // Normal
+    {0.57735026, 0.57735026, 0.57735026, 2.09439510},        // Front
+    {0.57735026, -0.57735026, -0.57735026, 2.09439510},      // Rear
+    {1, 0, 0, 0},                                             // Top
+    {1, 0, 0, 3.14159265},                                    // Bottom
+    {-4.28613098e-17, -0.70000142, -0.714141442, 3.14159265}, // Right_Side
+    {0.99999999, 0, 0, 1.55079899},                           // Left_Side
+};
+
+constexpr double kShortScale = 32767.0;
+
+const char* KindName(std::int32_t iTYPE) {
+  switch (iTYPE) {
+    case 1: return "solid";
+    case 3: return "beam";
+    default: return "shell";
+  }
+}
+
+std::vector<double> Quaternion(const double axis_angle[4]) {
+  const double n = std::sqrt(axis_angle[0] * axis_angle[0] + axis_angle[1] * axis_angle[1] +
+                             axis_angle[2] * axis_angle[2]);
+  const double s = std::sin(axis_angle[3] / 2) / (n > 0 ? n : 1);
+  return {axis_angle[0] * s, axis_angle[1] * s, axis_angle[2] * s, std::cos(axis_angle[3] / 2)};
+}
+
+// The part a deletion group was split off: its name is the part's name and
+// "_ts" with the step number.
+std::string GroupParent(const std::string& name, const std::vector<PartSlot>& slots) {
+  const std::size_t at = name.rfind("_ts");
+  if (at == std::string::npos || at + 3 >= name.size()) return {};
+  for (std::size_t i = at + 3; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return {};
+  const std::string parent = name.substr(0, at);
+  for (const PartSlot& slot : slots)
+    if (slot.name == parent) return parent;
+  return {};
+}
+
+// Per-component bounds of count three-component values (for normalized
+// shorts, the stored integers).
+template <typename T>
+void Bounds(const T* v, std::size_t count, std::size_t stride, std::vector<double>& lo, std::vector<double>& hi) {
+  lo.assign(3, std::numeric_limits<double>::infinity());
+  hi.assign(3, -std::numeric_limits<double>::infinity());
+  for (std::size_t n = 0; n < count; ++n)
+    for (int a = 0; a < 3; ++a) {
+      const double x = static_cast<double>(v[n * stride + a]);
+      lo[a] = std::min(lo[a], x);
+      hi[a] = std::max(hi[a], x);
+    }
+}
+
+class DocumentBuilder {
+ public:
+  DocumentBuilder(const GltfScene& s, TextOutput* out) : s_(s), bin_(doc_, out, s.compact) {}
+
+  json& Build() {
+    doc_["asset"] = {{"version", "2.0"}, {"generator", std::string("Quarvis ") + QUARVIS_VERSION}};
+    if (s_.compact) {
+      const json used = {"KHR_mesh_quantization", "EXT_meshopt_compression"};
+      doc_["extensionsUsed"] = used;
+      doc_["extensionsRequired"] = used;
+    }
+    AddGltfMaterials(doc_, s_);
+    doc_["nodes"] = json::array();
+    json root = {{"name", "Model"}, {"rotation", json(std::vector<double>(kRootRotation, kRootRotation + 4))}};
+    doc_["nodes"].push_back(root);
+    json children = json::array();
+    const std::vector<PartGeometry>& parts = *s_.parts;
+    mesh_of_part_.assign(parts.size(), -1);
+    node_scale_.assign(parts.size(), 1.0);
+    for (std::size_t p = 0; p < parts.size(); ++p) children.push_back(AddPart(p));
+    AddCameras(children);
+    doc_["nodes"][0]["children"] = std::move(children);
+    doc_["scenes"] = json::array({{{"nodes", {0}}}});
+    doc_["scene"] = 0;
+    doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
+    if (s_.frames) AddAnimation();
+    bin_.Finish();
+    return doc_;
+  }
+
+  std::uint64_t BinarySize() const { return bin_.Size(); }
+
+ private:
+  // The part's point n at frame f (f < 0: the model's initial positions),
+  // in the scene's framing.
+  Vec3 Point(const PartGeometry& part, std::int32_t f, std::size_t n) const {
+    const Vec3& p = f < 0 ? s_.model->nodeXYZ[part.records[n]]
+                          : s_.frames->points[static_cast<std::size_t>(f)][part.frame_slots[n]];
+    const double k = s_.scene.k;
+    return {k * p[0], k * p[1], k * p[2]};
+  }
+
+  std::int32_t FrameCount() const { return s_.frames ? static_cast<std::int32_t>(s_.frames->points.size()) : 0; }
+
+  json AddPart(std::size_t p) {
+    const PartGeometry& part = (*s_.parts)[p];
+    const PartSlot& slot = (*s_.scene.parts)[p];
+    json node = {{"name", part.kpartNAME}};
+    json extras = {{"part", part.kPAT + 1}, {"kind", KindName(part.iTYPE)}};
+    if (slot.delete_flag == 1) {
+      extras["deleteTime"] = slot.delete_time;
+      const std::string parent = GroupParent(slot.name, *s_.scene.parts);
+      if (!parent.empty()) extras["deletionGroupOf"] = parent;
+    }
+    node["extras"] = std::move(extras);
+    const int mesh = AddMesh(p, node);
+    if (mesh >= 0) node["mesh"] = mesh;
+    mesh_of_part_[p] = mesh;
+    doc_["nodes"].push_back(std::move(node));
+    return static_cast<int>(doc_["nodes"].size() - 1);
+  }
+
+  // The drawn corners as a triangle list (a quadrilateral split along its
+  // 0-2 diagonal) or, for beams, a line list; faces of fewer corners than
+  // the primitive needs are left out, as the VRML browsers leave them out.
+  void BuildIndices(const PartGeometry& part, bool lines) {
+    indices_.clear();
+    for (const auto& face : part.faces) {
+      std::int32_t c[4];
+      const int n = DrawnCorners(face, c);
+      if (lines) {
+        for (int i = 0; i + 1 < n; ++i) indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
+      } else if (n >= 3) {
+        indices_.insert(indices_.end(), {std::uint32_t(c[0]), std::uint32_t(c[1]), std::uint32_t(c[2])});
+        if (n == 4) indices_.insert(indices_.end(), {std::uint32_t(c[0]), std::uint32_t(c[2]), std::uint32_t(c[3])});
+      }
+    }
+  }
+
+  int AddIndices(std::size_t vertices, bool lines) {
+    const MeshoptMode mode = lines ? MeshoptMode::kIndices : MeshoptMode::kTriangles;
+    // 65535 is the largest unsigned short, which may not be an index.
+    if (vertices <= 65535) {
+      shorts_.assign(indices_.begin(), indices_.end());
+      const int view = bin_.CompressedView(shorts_.data(), shorts_.size(), 2, mode, kGltfElementArrayBuffer);
+      return AddAccessor(doc_, view, kGltfUnsignedShort, shorts_.size(), "SCALAR", {}, {});
+    }
+    const int view = bin_.CompressedView(indices_.data(), indices_.size(), 4, mode, kGltfElementArrayBuffer);
+    return AddAccessor(doc_, view, kGltfUnsignedInt, indices_.size(), "SCALAR", {}, {});
+  }
+
+  // Texture coordinates as a VRML browser makes them for a face set without
+  // any: s along the longest side of the bounding box, t along the second,
+  // both in units of the longest side.
+  int AddTextureCoordinates(const PartGeometry& part, std::int32_t base) {
+    const std::size_t count = part.nodes.size();
+    Vec3 lo = Point(part, base, 0), hi = lo;
+    for (std::size_t n = 1; n < count; ++n) {
+      const Vec3 p = Point(part, base, n);
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    }
+    int axes[3] = {0, 1, 2};
+    std::stable_sort(axes, axes + 3, [&](int a, int b) { return hi[a] - lo[a] > hi[b] - lo[b]; });
+    const double size = hi[axes[0]] - lo[axes[0]];
+    floats_.resize(count * 2);
+    for (std::size_t n = 0; n < count; ++n) {
+      const Vec3 p = Point(part, base, n);
+      floats_[2 * n] = size > 0 ? static_cast<float>((p[axes[0]] - lo[axes[0]]) / size) : 0.0f;
+      floats_[2 * n + 1] = size > 0 ? static_cast<float>((p[axes[1]] - lo[axes[1]]) / size) : 0.0f;
+    }
+    const int view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 8, kGltfArrayBuffer);
+    return AddAccessor(doc_, view, kGltfFloat, count, "VEC2", {}, {});
+  }
+
+  int AddMesh(std::size_t p, json& node) {
+    const PartGeometry& part = (*s_.parts)[p];
+    const std::size_t count = part.nodes.size();
+    const bool lines = part.iTYPE == 3;
+    BuildIndices(part, lines);
+    if (count == 0 || indices_.empty()) return -1;
+    const std::int32_t base = s_.frames ? 0 : -1;
+
+    json primitive = {{"mode", lines ? 1 : 4}, {"material", static_cast<int>(p)}};
+    json attributes;
+    json targets = json::array();
+    if (s_.compact)
+      attributes["POSITION"] = AddQuantizedPositions(part, base, node, targets);
+    else
+      attributes["POSITION"] = AddFloatPositions(part, base, targets);
+    if (GltfPartTextured(s_, p)) attributes["TEXCOORD_0"] = AddTextureCoordinates(part, base);
+    primitive["attributes"] = std::move(attributes);
+    primitive["indices"] = AddIndices(count, lines);
+    json mesh = {{"name", part.kpartNAME}};
+    if (!targets.empty()) {
+      primitive["targets"] = std::move(targets);
+      mesh["weights"] = std::vector<double>(static_cast<std::size_t>(FrameCount()), 0.0);
+    }
+    mesh["primitives"] = json::array({std::move(primitive)});
+    doc_["meshes"].push_back(std::move(mesh));
+    return static_cast<int>(doc_["meshes"].size() - 1);
+  }
+
+  // Plain scene: float positions of the first frame; each frame's target as
+  // float displacements, left out (all zero) when no point moves and sparse
+  // when few do.
+  int AddFloatPositions(const PartGeometry& part, std::int32_t base, json& targets) {
+    const std::size_t count = part.nodes.size();
+    base_.resize(count * 3);
+    for (std::size_t n = 0; n < count; ++n) {
+      const Vec3 p = Point(part, base, n);
+      for (int a = 0; a < 3; ++a) base_[3 * n + a] = static_cast<float>(p[a]);
+    }
+    std::vector<double> lo, hi;
+    Bounds(base_.data(), count, 3, lo, hi);
+    const int view = bin_.View(base_.data(), base_.size() * sizeof(float), 12, kGltfArrayBuffer);
+    const int position = AddAccessor(doc_, view, kGltfFloat, count, "VEC3", lo, hi);
+
+    for (std::int32_t f = 0; f < FrameCount(); ++f) {
+      floats_.resize(count * 3);
+      moved_.clear();
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 p = Point(part, f, n);
+        bool moved = false;
+        for (int a = 0; a < 3; ++a) {
+          floats_[3 * n + a] = static_cast<float>(p[a]) - base_[3 * n + a];
+          moved = moved || floats_[3 * n + a] != 0.0f;
+        }
+        if (moved) moved_.push_back(static_cast<std::uint32_t>(n));
+      }
+      Bounds(floats_.data(), count, 3, lo, hi);
+      int target = -1;
+      if (moved_.empty()) {
+        target = AddAccessor(doc_, -1, kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
+      } else if (moved_.size() * 16 < count * 12) {
+        // Sparse: the indices and values of the moved points only; the
+        // bounds include the zeros of the others.
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], 0.0), hi[a] = std::max(hi[a], 0.0);
+        const int index_view = bin_.View(moved_.data(), moved_.size() * 4, 0, 0);
+        sparse_values_.resize(moved_.size() * 3);
+        for (std::size_t i = 0; i < moved_.size(); ++i)
+          std::memcpy(&sparse_values_[3 * i], &floats_[3 * moved_[i]], 3 * sizeof(float));
+        const int value_view = bin_.View(sparse_values_.data(), sparse_values_.size() * sizeof(float), 0, 0);
+        target = AddAccessor(doc_, -1, kGltfFloat, count, "VEC3", lo, hi);
+        doc_["accessors"][target]["sparse"] = {{"count", moved_.size()},
+                                               {"indices", {{"bufferView", index_view}, {"componentType", kGltfUnsignedInt}}},
+                                               {"values", {{"bufferView", value_view}}}};
+      } else {
+        const int target_view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 12, kGltfArrayBuffer);
+        target = AddAccessor(doc_, target_view, kGltfFloat, count, "VEC3", lo, hi);
+      }
+      targets.push_back({{"POSITION", target}});
+    }
+    return position;
+  }
+
+  // Compact scene: positions as normalized shorts of the part's own box
+  // over all frames (the node's translation and scale undo that), targets
+  // as differences of those shorts, all meshopt-coded.
+  int AddQuantizedPositions(const PartGeometry& part, std::int32_t base, json& node, json& targets) {
+    const std::size_t count = part.nodes.size();
+    Vec3 lo = Point(part, base, 0), hi = lo;
+    for (std::int32_t f = s_.frames ? 0 : -1; f < std::max(FrameCount(), 0); ++f)
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 p = Point(part, f, n);
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+      }
+    const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    double half = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) / 2;
+    // Points take half the range, so that a difference of two fits a short.
+    const double scale = half > 0 ? 2 * half : 1.0;
+    node["translation"] = {centre[0], centre[1], centre[2]};
+    node["scale"] = {scale, scale, scale};
+    node_scale_[&part - s_.parts->data()] = scale;
+
+    auto quantize = [&](std::int32_t f, std::vector<std::int16_t>& q) {
+      q.assign(count * 4, 0);
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 p = Point(part, f, n);
+        for (int a = 0; a < 3; ++a)
+          q[4 * n + a] = static_cast<std::int16_t>(std::lround((p[a] - centre[a]) / scale * kShortScale));
+      }
+    };
+    quantize(base, base_q_);
+    std::vector<double> blo, bhi;
+    Bounds(base_q_.data(), count, 4, blo, bhi);
+    const int view = bin_.CompressedView(base_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
+    const int position = AddAccessor(doc_, view, kGltfShort, count, "VEC3", blo, bhi, true);
+
+    for (std::int32_t f = 0; f < FrameCount(); ++f) {
+      quantize(f, frame_q_);
+      bool moved = false;
+      for (std::size_t i = 0; i < frame_q_.size(); ++i) {
+        frame_q_[i] = static_cast<std::int16_t>(frame_q_[i] - base_q_[i]);
+        moved = moved || frame_q_[i] != 0;
+      }
+      int target = -1;
+      if (!moved) {
+        target = AddAccessor(doc_, -1, kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
+      } else {
+        Bounds(frame_q_.data(), count, 4, blo, bhi);
+        const int target_view =
+            bin_.CompressedView(frame_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
+        target = AddAccessor(doc_, target_view, kGltfShort, count, "VEC3", blo, bhi, true);
+      }
+      targets.push_back({{"POSITION", target}});
+    }
+    return position;
+  }
+
+  void AddCameras(json& children) {
+    const std::vector<Viewpoint> views = Viewpoints(s_.scene.dimension, s_.scene.k);
+    const double znear = std::max(AvatarSize(s_.scene.dimension, s_.scene.k) / 2, 1e-6);
+    doc_["cameras"] = json::array();
+    for (std::size_t v = 0; v < views.size() && v < 7; ++v) {
+      doc_["cameras"].push_back(
+          {{"name", views[v].def_name}, {"type", "perspective"}, {"perspective", {{"yfov", 0.78}, {"znear", znear}}}});
+      const Vec3& at = views[v].position;
+      doc_["nodes"].push_back({{"name", views[v].def_name},
+                               {"camera", static_cast<int>(v)},
+                               {"translation", {at[0], at[1], at[2]}},
+                               {"rotation", Quaternion(kViewOrientation[v])}});
+      children.push_back(static_cast<int>(doc_["nodes"].size() - 1));
+    }
+  }
+
+  // One pass of the animation lasts the VRML clock's cycle: frame i's
+  // target is fully weighted at its key times the cycle, linearly in
+  // between; a deleted part's scale drops to 0 just after its deletion time.
+  void AddAnimation() {
+    const std::vector<double> keys = MorphKeys(s_.frames->time);
+    const double cycle = s_.scene.cycle_time;
+    std::vector<float> times;
+    std::vector<std::size_t> frame_of_key;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const float t = static_cast<float>(keys[i] * cycle);
+      // Key times must rise; a frame at the time of the one before repeats it.
+      if (!times.empty() && t <= times.back()) continue;
+      times.push_back(t);
+      frame_of_key.push_back(i);
+    }
+    const std::size_t frames = keys.size();
+    std::vector<float> weights(times.size() * frames, 0.0f);
+    for (std::size_t j = 0; j < times.size(); ++j) weights[j * frames + frame_of_key[j]] = 1.0f;
+
+    json samplers = json::array(), channels = json::array();
+    const int time_view = bin_.View(times.data(), times.size() * sizeof(float), 0, 0);
+    const int input = AddAccessor(doc_, time_view, kGltfFloat, times.size(), "SCALAR", {times.front()}, {times.back()});
+    const int weight_view = bin_.View(weights.data(), weights.size() * sizeof(float), 0, 0);
+    const int output = AddAccessor(doc_, weight_view, kGltfFloat, weights.size(), "SCALAR", {}, {});
+    const std::vector<PartGeometry>& parts = *s_.parts;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      if (mesh_of_part_[p] < 0) continue;
+      samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
+      channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", p + 1}, {"path", "weights"}}}});
+    }
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const PartSlot& slot = (*s_.scene.parts)[p];
+      if (mesh_of_part_[p] < 0 || slot.delete_flag != 1) continue;
+      // The VRML scene hides the part once the clock's fraction passes
+      // delete time / end time.
+      const double fraction = slot.delete_time / s_.scene.end_time;
+      if (fraction >= 1.0) continue;
+      const float s = static_cast<float>(node_scale_[p]);
+      std::vector<float> in, out;
+      if (fraction < 0.0) {
+        in = {0.0f};
+        out = {0, 0, 0};
+      } else {
+        const float t = static_cast<float>(fraction * cycle);
+        in = {0.0f, std::nextafter(t, std::numeric_limits<float>::infinity())};
+        out = {s, s, s, 0, 0, 0};
+      }
+      const int in_view = bin_.View(in.data(), in.size() * sizeof(float), 0, 0);
+      const int in_accessor = AddAccessor(doc_, in_view, kGltfFloat, in.size(), "SCALAR", {in.front()}, {in.back()});
+      const int out_view = bin_.View(out.data(), out.size() * sizeof(float), 0, 0);
+      const int out_accessor = AddAccessor(doc_, out_view, kGltfFloat, out.size() / 3, "VEC3", {}, {});
+      samplers.push_back({{"input", in_accessor}, {"output", out_accessor}, {"interpolation", "STEP"}});
+      channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", p + 1}, {"path", "scale"}}}});
+    }
+    if (channels.empty()) return;
+    doc_["animations"] = json::array({{{"name", "Frames"},
+                                       {"samplers", std::move(samplers)},
+                                       {"channels", std::move(channels)},
+                                       {"extras", {{"frameTimes", s_.frames->time}, {"keyFrames", frame_of_key}}}}});
+  }
+
+  const GltfScene& s_;
+  json doc_;
+  GltfBinary bin_;
+  std::vector<int> mesh_of_part_;
+  std::vector<double> node_scale_;
+  std::vector<std::uint32_t> indices_, moved_;
+  std::vector<std::uint16_t> shorts_;
+  std::vector<float> base_, floats_, sparse_values_;
+  std::vector<std::int16_t> base_q_, frame_q_;
+};
+
+void PutU32(TextOutput& out, std::uint32_t v) {
+  const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
+  out.Put(std::string_view(bytes, 4));
+}
+
+}  // namespace
+
+bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error) {
+  // Layout pass: the document with every view's place, and the chunk's size.
+  DocumentBuilder layout(scene, nullptr);
+  std::string text = layout.Build().dump();
+  text.append((4 - text.size() % 4) % 4, ' ');
+  const std::uint64_t binary = layout.BinarySize();
+  const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
+  if (total > std::numeric_limits<std::uint32_t>::max()) {
+    error = "the scene needs " + std::to_string(total) + " bytes, more than a binary glTF file holds (4 GiB)";
+    return false;
+  }
+
+  TextFileWriter out(path);
+  if (!out.Open()) {
+    error = out.Error();
+    return false;
+  }
+  out.Put("glTF");
+  PutU32(out, 2);
+  PutU32(out, static_cast<std::uint32_t>(total));
+  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  out.Put("JSON");
+  out.Put(text);
+  if (binary > 0) {
+    PutU32(out, static_cast<std::uint32_t>(binary));
+    out.Put(std::string_view("BIN\0", 4));
+    // Write pass: the same calls send the bytes.
+    DocumentBuilder writer(scene, &out);
+    writer.Build();
+    if (writer.BinarySize() != binary) {
+      error = "the binary chunk came out at " + std::to_string(writer.BinarySize()) + " bytes, laid out at " +
+              std::to_string(binary);
+      return false;
+    }
+  }
+  if (!out.Commit()) {
+    error = out.Error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quarvis

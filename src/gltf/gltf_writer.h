@@ -1,0 +1,37 @@
+#pragma once
+// The glTF 2.0 scene writer: one binary file (BASE.glb) holding the parts of
+// the model as meshes under one root node, their materials, the seven
+// viewpoints as cameras and, for a dynamic scene, one morph target per frame
+// with an animation of the weights and of the deleted parts' scale.
+//
+// The file goes through TextFileWriter: it replaces an earlier file only when
+// complete. The binary chunk is laid out first and then written part by
+// part, so no copy of it is held in memory.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/animation_frames.h"
+#include "model/model_tables.h"
+#include "model/part_geometry.h"
+#include "model/scene_arguments.h"
+
+namespace quarvis {
+
+struct GltfScene {
+  const ModelTables* model = nullptr;
+  const std::vector<PartGeometry>* parts = nullptr;  // one per named part slot, slot order
+  // The part set that gives each part its appearance (index into
+  // model->part_sets), -1 for the part's palette colour.
+  std::vector<std::int32_t> set_of_part;
+  const AnimationFrames* frames = nullptr;  // null for a static scene
+  SceneArguments scene;
+  bool compact = false;  // quantized positions, meshopt-compressed buffers
+};
+
+// Writes the scene to path. False with error set when the file cannot be
+// written or the scene does not fit the format (a binary chunk over 4 GiB).
+bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error);
+
+}  // namespace quarvis

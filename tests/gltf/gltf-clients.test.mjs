@@ -1,0 +1,292 @@
+// glTF scenes in real clients: the Khronos glTF-Validator must find neither
+// errors nor warnings, and three.js's GLTFLoader (with its meshopt decoder)
+// must load them as the VRML scene of the same model shows it: the same
+// parts and polygons, the same points in every frame (through the morph
+// weights the animation sets at the frame's time), and the deleted parts
+// gone after their time. Plain and compact scenes of small fixtures and of
+// the bundled sample.
+//
+// Usage: node tests/gltf/gltf-clients.test.mjs QUARVIS_EXECUTABLE
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, copyFileSync, readFileSync, writeFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { validateBytes } from "gltf-validator";
+import { AnimationMixer, LoopOnce, Vector3 } from "three";
+import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
+import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
+import { readVrmlReference } from "./vrml-reference.mjs";
+
+// GLTFLoader reaches image addresses through the browser's global "self".
+globalThis.self ??= globalThis;
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.join(here, "..", "..");
+const quarvis = path.resolve(process.argv[2]);
+const work = mkdtempSync(path.join(tmpdir(), "quarvis-gltf-"));
+process.on("exit", () => rmSync(work, { recursive: true, force: true }));
+
+// A 1 x 1 PNG for the texture the part-set fixture names.
+const kPixel = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC",
+  "base64");
+
+// The single hexahedron, 2 x 2 x 2 about the origin, with two states after
+// time 0 (frame 0 is the undeformed model) and a node the second state
+// leaves where the first put it.
+const kHexModel = `** CONTROL PARAMETERS
+   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC
+ 18 8 1 1 1 2 0
+** NODE INFORMATION
+        11             -1             -1             -1
+        12              1             -1             -1
+        13              1              1             -1
+        14             -1              1             -1
+        15             -1             -1              1
+        16              1             -1              1
+        17              1              1              1
+        18             -1              1              1
+** ELEMENT INFORMATION
+ 8 1 11 12 13 14 15 16 17 18
+** PART INFORMATION
+ Block         1   0  
+** TIME SPACING INFORMATION
+ 1   1
+ 2   1
+** SET for PARTS INFORMATION : blank / sameColor / (texture URL)
+`;
+const state = (time, lines) =>
+  `*KEYWORD\n$ TIME VALUE: ${time}\n$ NODAL DISPLACEMENTS\n$     nid   dx   dy   dz\n${lines.join("\n")}\n*END\n`;
+const kHexHistory = state("0.5", [" 17 0.5 0 0", " 11 -0.25 0 0.125"]) + state("1.0", [" 11 -0.5 0 0"]);
+
+// Nine part slots in four sets (a colour, palette colours, the first
+// member's colour, a texture), a beam part, a part without elements, and
+// a name full of characters no scene name keeps.
+const kPartSetModel = `** CONTROL PARAMETERS
+   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC
+ 5 5 8 9 8   0   4
+** NODE INFORMATION
+ 1 0 0 0
+ 2 1 0 0
+ 3 1 1 0
+ 4 0 1 0
+ 5 0 0 1
+** ELEMENT INFORMATION
+ 4 1 1 2 3 4
+ 4 2 1 2 3 4
+ 4 3 1 2 3 4
+ 2 4 1 5
+ 4 5 1 2 3 4
+ 4 6 1 2 3 4
+ 4 7 1 2 3 4
+ 4 8 1 2 3 4
+** PART INFORMATION
+ Hood         1   0  
+ Door.L         2   0  
+ Roof         3   0  
+ Rail         4   0  
+ Floor         5   0  
+ Trunk         6   0  
+ Sill         9   0  
+ B#1'{a}<b>&c\\d,e[f]"g         8   0  
+** TIME SPACING INFORMATION
+** SET for PARTS INFORMATION : blank / sameColor / (texture URL)
+1    given   givenSameColor 0.2 0.4 0.6
+4
+2    pairA   blank
+3 2
+3    pairB   defaultSameColor
+5 1 7
+2    skin   skin.png
+6 3
+`;
+
+function run(folder, args) {
+  return execFileSync(quarvis, args, { cwd: folder, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+// Writes the VRML scene and the plain and compact glTF scenes of one model.
+function scenes(name, files, step1Args) {
+  const folder = mkdtempSync(path.join(work, name + "-"));
+  for (const [file, text] of Object.entries(files)) writeFileSync(path.join(folder, file), text);
+  const out = {};
+  run(folder, ["step1", name, ...step1Args]);
+  out.vrml = readVrmlReference(readFileSync(path.join(folder, name + ".wrl"), "latin1"));
+  run(folder, ["step1", name, ...step1Args, "--format", "gltf"]);
+  out.plain = readFileSync(path.join(folder, name + ".glb"));
+  run(folder, ["step1", name, ...step1Args, "--format", "gltf", "--compact"]);
+  out.compact = readFileSync(path.join(folder, name + ".glb"));
+  out.folder = folder;
+  return out;
+}
+
+function sampleScenes() {
+  const folder = mkdtempSync(path.join(work, "sample-"));
+  for (const ext of [".dyn", ".tme"])
+    copyFileSync(path.join(root, "samples", "crash_tube", "crash_tube" + ext), path.join(folder, "crash_tube" + ext));
+  run(folder, ["step0", "crash_tube.dyn", "--history", "crash_tube.tme"]);
+  const files = {};
+  for (const ext of [".DAT", ".tme"]) files["crash_tube" + ext] = readFileSync(path.join(folder, "crash_tube" + ext));
+  return scenes("crash_tube", files, ["--history", "crash_tube.tme"]);
+}
+
+const cases = [
+  { label: "hexahedron, dynamic", make: () => scenes("hex", { "hex.DAT": kHexModel, "hex.tme": kHexHistory },
+                                                     ["--history", "hex.tme", "--object-size", "4"]) },
+  { label: "part sets, static", make: () => scenes("sets", { "sets.DAT": kPartSetModel, "skin.png": kPixel }, []),
+    texture: true },
+  { label: "crash tube sample, dynamic", make: sampleScenes },
+];
+
+async function validate(bytes, folder) {
+  const report = await validateBytes(new Uint8Array(bytes), {
+    maxIssues: 100,
+    externalResourceFunction: (uri) => Promise.resolve(new Uint8Array(readFileSync(path.join(folder, uri)))),
+  });
+  const serious = report.issues.messages.filter((m) => m.severity <= 1);
+  assert.deepEqual(serious, [], "validator errors and warnings");
+  return report;
+}
+
+async function load(bytes) {
+  const loader = new GLTFLoader();
+  loader.setMeshoptDecoder(MeshoptDecoder);
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  // Node has no image decoder: a texture's image fails to load, with a
+  // message, and the material goes without it.
+  const saved = console.error;
+  const messages = [];
+  console.error = (...args) => messages.push(args.join(" "));
+  try {
+    const gltf = await new Promise((resolve, reject) => loader.parse(buffer, "", resolve, reject));
+    return { gltf, messages };
+  } finally {
+    console.error = saved;
+  }
+}
+
+// Points of a mesh in the VRML scene's frame (the root node's children's
+// space), with the morph weights as they are now.
+function scenePoints(mesh, nodeMatrix) {
+  const position = mesh.geometry.attributes.position;
+  const targets = mesh.geometry.morphAttributes.position ?? [];
+  const weights = mesh.morphTargetInfluences ?? [];
+  const points = [];
+  const v = new Vector3();
+  for (let i = 0; i < position.count; ++i) {
+    v.fromBufferAttribute(position, i);
+    for (let t = 0; t < targets.length; ++t)
+      if (weights[t] !== 0) {
+        v.x += weights[t] * targets[t].getX(i);
+        v.y += weights[t] * targets[t].getY(i);
+        v.z += weights[t] * targets[t].getZ(i);
+      }
+    v.applyMatrix4(nodeMatrix);
+    points.push([v.x, v.y, v.z]);
+  }
+  return points;
+}
+
+function assertPointsNear(actual, expected, tolerance, what) {
+  assert.equal(actual.length, expected.length, what + ": point count");
+  for (let i = 0; i < actual.length; ++i)
+    for (let a = 0; a < 3; ++a)
+      if (!(Math.abs(actual[i][a] - expected[i][a]) <= tolerance))
+        assert.fail(`${what}: point ${i} axis ${a}: ${actual[i][a]} instead of ${expected[i][a]} (within ${tolerance})`);
+}
+
+function polygonCount(mesh) {
+  const index = mesh.geometry.index;
+  return mesh.isLineSegments ? index.count / 2 : index.count / 3;
+}
+
+for (const c of cases) {
+  test(c.label, async (t) => {
+    const made = c.make();
+    const reference = made.vrml;
+    for (const kind of ["plain", "compact"]) {
+      await t.test(kind, async () => {
+        const bytes = made[kind];
+        const report = await validate(bytes, made.folder);
+        assert.equal(!!report.info.hasTextures, !!c.texture);
+        const { gltf, messages } = await load(bytes);
+        assert.deepEqual(messages.filter((m) => !m.includes("Couldn't load texture")), []);
+
+        const rootNode = gltf.scene.children[0];
+        assert.deepEqual(rootNode.quaternion.toArray().map((x) => +x.toFixed(7)), [-0.7071068, 0, 0, 0.7071068]);
+        const partNodes = rootNode.children.filter((n) => n.userData.part !== undefined);
+        assert.deepEqual(partNodes.map((n) => n.name).sort(), reference.partNames.slice().sort());
+        const cameras = rootNode.children.filter((n) => n.isCamera).map((n) => n.name);
+        assert.deepEqual(cameras, ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side"]);
+
+        const mixer = new AnimationMixer(gltf.scene);
+        const clip = gltf.animations[0];
+        // Held at its end, so the last frame's time shows the last frame (a
+        // repeating action is back at its start there).
+        const action = clip && mixer.clipAction(clip).setLoop(LoopOnce);
+        if (action) action.clampWhenFinished = true;
+        if (reference.keys) {
+          assert.ok(Math.abs(clip.duration - reference.cycle) < 1e-4 * reference.cycle, "one pass lasts the cycle");
+        } else {
+          assert.equal(gltf.animations.length, 0);
+        }
+        const initial = new Map(partNodes.map((n) => [n.name, n.matrix.clone()]));
+        const at = (time) => {
+          action.reset().play();
+          mixer.setTime(time);
+          gltf.scene.updateMatrixWorld(true);
+        };
+
+        for (const node of partNodes) {
+          const part = reference.parts.get(node.name);
+          const mesh = node.geometry ? node : undefined;
+          if (part.points.length === 0 || part.polygons === 0) {
+            assert.equal(mesh, undefined, node.name + " has nothing to draw");
+            continue;
+          }
+          assert.ok(mesh, node.name + " has a mesh");
+          assert.equal(polygonCount(mesh), part.polygons, node.name + (mesh.isLineSegments ? " lines" : " triangles"));
+          assert.equal(!!mesh.isLineSegments, part.lines);
+          // Positions as stored: float, or shorts of the part's box.
+          const quantum = kind === "compact" ? node.scale.x / 32767 : 0;
+          const tolerance = 2e-5 * reference.size + quantum;
+          if (!reference.keys) {
+            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.points, tolerance, node.name);
+            continue;
+          }
+          assert.equal(mesh.geometry.morphAttributes.position.length, reference.keys.length, "one target per frame");
+          for (let f = 0; f < reference.keys.length; ++f) {
+            at(reference.keys[f] * reference.cycle);
+            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.frames[f], tolerance,
+                             `${node.name} frame ${f}`);
+          }
+          // Half-way between two frames the points are half-way too.
+          const f = reference.keys.length - 2;
+          at((reference.keys[f] + reference.keys[f + 1]) / 2 * reference.cycle);
+          const middle = part.frames[f].map((p, i) => p.map((x, a) => (x + part.frames[f + 1][i][a]) / 2));
+          assertPointsNear(scenePoints(mesh, initial.get(node.name)), middle, tolerance, `${node.name} between frames`);
+        }
+
+        // Deleted parts: shown up to their time, gone after it.
+        const tracks = clip ? clip.tracks.map((track) => track.name) : [];
+        for (const [name, fraction] of reference.deleteFractions) {
+          const node = partNodes.find((n) => n.name === name);
+          if (!node.geometry) continue;
+          assert.ok(tracks.includes(name + ".scale"), name + " has a scale track");
+          const time = fraction * reference.cycle;
+          at(Math.max(0, time - 1e-3 * reference.cycle));
+          assert.ok(node.scale.x > 0, `${name} shown before ${time}`);
+          at(time + 1e-3 * reference.cycle);
+          assert.equal(node.scale.x, 0, `${name} hidden after ${time}`);
+        }
+        const meshes = partNodes.filter((n) => n.geometry).length;
+        if (reference.keys)
+          assert.equal(tracks.filter((name) => name.endsWith(".morphTargetInfluences")).length, meshes);
+      });
+    }
+  });
+}

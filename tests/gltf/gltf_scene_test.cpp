@@ -1,0 +1,260 @@
+// The glTF scene's container and the parts of its document that the
+// validator and the loaders take as given: appearances from the part sets,
+// part numbers, kinds and deletion groups, the erosion and weight tracks,
+// the cameras; and an earlier scene kept when a run fails.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/framing.h"
+#include "scene/convert_model_to_scene.h"
+#include "scene/part_sets_fixture.h"
+#include "support/deck_text.h"
+#include "support/temp_folder.h"
+
+namespace quarvis {
+namespace {
+
+using namespace test;
+using nlohmann::json;
+
+std::uint32_t U32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The document of a GLB file, after checking the container: header, a
+// JSON chunk padded to 4 bytes, a binary chunk filling the rest.
+json ReadGlb(const std::string& path, std::string* binary = nullptr) {
+  const std::string bytes = ReadFile(path);
+  EXPECT_GE(bytes.size(), 28u);
+  if (bytes.size() < 28) return {};
+  EXPECT_EQ(bytes.substr(0, 4), "glTF");
+  EXPECT_EQ(U32(bytes, 4), 2u);
+  EXPECT_EQ(U32(bytes, 8), bytes.size());
+  const std::uint32_t json_length = U32(bytes, 12);
+  EXPECT_EQ(json_length % 4, 0u);
+  EXPECT_EQ(bytes.substr(16, 4), "JSON");
+  const std::size_t bin_at = 20 + json_length;
+  EXPECT_EQ(bytes.substr(bin_at + 4, 4), std::string("BIN\0", 4));
+  EXPECT_EQ(U32(bytes, bin_at), bytes.size() - bin_at - 8);
+  if (binary) *binary = bytes.substr(bin_at + 8);
+  return json::parse(bytes.substr(20, json_length));
+}
+
+const json* Node(const json& doc, const std::string& name) {
+  for (const json& node : doc["nodes"])
+    if (node.value("name", "") == name) return &node;
+  return nullptr;
+}
+
+std::vector<double> Colour(const json& doc, const json& node) {
+  const json& m = doc["materials"][doc["meshes"][node["mesh"].get<int>()]["primitives"][0]["material"].get<int>()];
+  return m["pbrMetallicRoughness"]["baseColorFactor"].get<std::vector<double>>();
+}
+
+class GltfPartSets : public InTempFolder {
+ protected:
+  void SetUp() override {
+    InTempFolder::SetUp();
+    WriteFile("sets.dat", PartSetModel("textures/steel.png"));
+    Step1Options options;
+    options.compact = Compact();
+    ASSERT_TRUE(ConvertModelToScene("", "sets", 1, 1.0, 1.0, 3, options).ok);
+    doc_ = ReadGlb("sets.glb");
+  }
+  virtual bool Compact() const { return false; }
+  json doc_;
+};
+
+// Appearances as the VRML scene gives them; a part in two sets (Roof) takes
+// the first set's.
+TEST_F(GltfPartSets, EveryPartTakesItsAppearanceFromItsFirstSet) {
+  struct Expected {
+    const char* name;
+    std::vector<double> colour;
+  };
+  const Expected cases[] = {
+      {"part_Rail", {0.2, 0.4, 0.6, 1}},   {"part_Roof", {0.8, 1, 1, 1}},  {"part_Door_L", {0.9, 1, 1, 1}},
+      {"part_Floor", {0.6, 1, 1, 1}},      {"part_Hood", {0.6, 1, 1, 1}},  {"part_B_1__a__b__c_d_e_f__g", {0.3, 1, 1, 1}},
+  };
+  for (const Expected& c : cases) {
+    const json* node = Node(doc_, c.name);
+    ASSERT_NE(node, nullptr) << c.name;
+    const std::vector<double> colour = Colour(doc_, *node);
+    ASSERT_EQ(colour.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(colour[i], c.colour[i], 1e-12) << c.name;
+  }
+  // The beam's colour shows unlit too, as the VRML scene's emissive colour.
+  const json& rail = doc_["materials"][doc_["meshes"][(*Node(doc_, "part_Rail"))["mesh"].get<int>()]["primitives"][0]["material"].get<int>()];
+  EXPECT_EQ(rail["emissiveFactor"], json({0.2, 0.4, 0.6}));
+  for (const json& m : doc_["materials"]) {
+    EXPECT_EQ(m["doubleSided"], true);
+    EXPECT_EQ(m["pbrMetallicRoughness"]["metallicFactor"], 0.0);
+  }
+
+  // Trunk is textured by address, with texture coordinates to map it.
+  const json& trunk = doc_["meshes"][(*Node(doc_, "part_Trunk"))["mesh"].get<int>()]["primitives"][0];
+  const json& material = doc_["materials"][trunk["material"].get<int>()];
+  const int texture = material["pbrMetallicRoughness"]["baseColorTexture"]["index"];
+  EXPECT_EQ(doc_["images"][doc_["textures"][texture]["source"].get<int>()]["uri"], "textures/steel.png");
+  EXPECT_TRUE(trunk["attributes"].contains("TEXCOORD_0"));
+  EXPECT_FALSE(doc_["meshes"][(*Node(doc_, "part_Hood"))["mesh"].get<int>()]["primitives"][0]["attributes"].contains(
+      "TEXCOORD_0"));
+}
+
+TEST_F(GltfPartSets, PartNodesCarryNumberAndKindAndAPartWithoutElementsHasNoMesh) {
+  const json* rail = Node(doc_, "part_Rail");
+  const json* sill = Node(doc_, "part_Sill");
+  ASSERT_TRUE(rail && sill);
+  EXPECT_EQ((*rail)["extras"], json({{"part", 4}, {"kind", "beam"}}));
+  EXPECT_EQ(doc_["meshes"][(*rail)["mesh"].get<int>()]["primitives"][0]["mode"], 1);
+  EXPECT_EQ((*sill)["extras"], json({{"part", 9}, {"kind", "shell"}}));
+  EXPECT_FALSE(sill->contains("mesh"));
+  // A static scene has no animation and no morph targets.
+  EXPECT_FALSE(doc_.contains("animations"));
+  for (const json& mesh : doc_["meshes"]) EXPECT_FALSE(mesh["primitives"][0].contains("targets"));
+}
+
+// The cameras stand where the VRML viewpoints stand, under the root node.
+TEST_F(GltfPartSets, CamerasAreTheSevenViewpoints) {
+  const std::vector<double> root_rotation = doc_["nodes"][0]["rotation"];
+  EXPECT_NEAR(root_rotation[0], -std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(root_rotation[3], std::sqrt(0.5), 1e-12);
+  Dimension d;
+  d.dx = d.dy = d.dz = 1;
+  d.cx = d.cy = d.cz = 0.5;
+  const std::vector<Viewpoint> views = Viewpoints(d, 1.0);
+  ASSERT_EQ(doc_["cameras"].size(), 7u);
+  for (const Viewpoint& v : views) {
+    const json* node = Node(doc_, v.def_name);
+    ASSERT_NE(node, nullptr) << v.def_name;
+    EXPECT_EQ((*node)["translation"], json({v.position[0], v.position[1], v.position[2]}));
+    EXPECT_EQ(doc_["cameras"][(*node)["camera"].get<int>()]["name"], v.def_name);
+  }
+}
+
+class GltfCompactPartSets : public GltfPartSets {
+  bool Compact() const override { return true; }
+};
+
+TEST_F(GltfCompactPartSets, RequiresQuantizationAndMeshoptAndUndoesTheQuantizationInTheNode) {
+  EXPECT_EQ(doc_["extensionsRequired"], json({"KHR_mesh_quantization", "EXT_meshopt_compression"}));
+  const json* door = Node(doc_, "part_Door_L");
+  ASSERT_NE(door, nullptr);
+  // The unit square at z = 0: centre (0.5, 0.5, 0), side 1.
+  EXPECT_EQ((*door)["translation"], json({0.5, 0.5, 0.0}));
+  EXPECT_EQ((*door)["scale"], json({1.0, 1.0, 1.0}));
+  const json& position = doc_["accessors"][doc_["meshes"][(*door)["mesh"].get<int>()]["primitives"][0]["attributes"]["POSITION"].get<int>()];
+  EXPECT_EQ(position["componentType"], 5122);
+  EXPECT_EQ(position["normalized"], true);
+  EXPECT_EQ(position["max"], json({16384, 16384, 0}));
+}
+
+// Door with the piece Door_ts1 split off at time 0.5; states at 1 and 2.
+const char* const kDoorModel =
+    "** CONTROL PARAMETERS\n"
+    "   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC\n"
+    " 6 6 2 2 2 2 1\n"
+    "** NODE INFORMATION\n"
+    " 1 0 0 0\n"
+    " 2 1 0 0\n"
+    " 3 1 1 0\n"
+    " 4 0 1 0\n"
+    " 5 2 0 0\n"
+    " 6 2 1 1\n"
+    "** ELEMENT INFORMATION\n"
+    " 4 1 1 2 3 4\n"
+    " 4 2 2 5 6 3\n"
+    "** PART INFORMATION\n"
+    " Door         1   0  \n"
+    " Door_ts1         2    1  0.5\n"
+    "** TIME SPACING INFORMATION\n"
+    " 1   1\n"
+    " 2   1\n"
+    "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\n"
+    "2    Door_original   defaultSameColor\n"
+    "1 2\n";
+
+class GltfDoor : public InTempFolder {
+ protected:
+  void SetUp() override {
+    InTempFolder::SetUp();
+    WriteFile("door.dat", kDoorModel);
+    WriteFile("door.tme", HistoryState("1.0", {" 5 0.1 0 0"}) + HistoryState("2.0", {" 5 0.2 0 0"}));
+  }
+};
+
+template <typename T>
+std::vector<T> AccessorValues(const json& doc, const std::string& binary, int accessor, std::size_t n) {
+  const json& a = doc["accessors"][accessor];
+  const json& view = doc["bufferViews"][a["bufferView"].get<int>()];
+  std::vector<T> values(n);
+  std::memcpy(values.data(), binary.data() + view["byteOffset"].get<std::size_t>(), n * sizeof(T));
+  return values;
+}
+
+// The group vanishes just after 0.5 / 2 of the cycle of 2 (as the VRML
+// deletion script's fraction says); every frame's target is fully weighted
+// at its time; the model times are kept.
+TEST_F(GltfDoor, DeletionGroupVanishesAtItsTimeAndFramesAreWeightedAtTheirTimes) {
+  ASSERT_TRUE(ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 3).ok);
+  std::string binary;
+  const json doc = ReadGlb("door.glb", &binary);
+  const json* group = Node(doc, "part_Door_ts1");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ((*group)["extras"], json({{"part", 2}, {"kind", "shell"}, {"deleteTime", 0.5}, {"deletionGroupOf", "part_Door"}}));
+
+  ASSERT_EQ(doc["animations"].size(), 1u);
+  const json& animation = doc["animations"][0];
+  EXPECT_EQ(animation["extras"]["frameTimes"], json({0.0, 1.0, 2.0}));
+  const int group_index = static_cast<int>(group - &doc["nodes"][0]);
+  int scale_channels = 0, weight_channels = 0;
+  for (const json& channel : animation["channels"]) {
+    const json& sampler = animation["samplers"][channel["sampler"].get<int>()];
+    const int input = sampler["input"], output = sampler["output"];
+    if (channel["target"]["path"] == "scale") {
+      ++scale_channels;
+      EXPECT_EQ(channel["target"]["node"], group_index);
+      EXPECT_EQ(sampler["interpolation"], "STEP");
+      const std::vector<float> times = AccessorValues<float>(doc, binary, input, 2);
+      EXPECT_EQ(times[0], 0.0f);
+      EXPECT_EQ(times[1], std::nextafter(0.5f, 1.0f));
+      EXPECT_EQ(AccessorValues<float>(doc, binary, output, 6), (std::vector<float>{1, 1, 1, 0, 0, 0}));
+    } else {
+      ++weight_channels;
+      EXPECT_EQ(channel["target"]["path"], "weights");
+      EXPECT_EQ(sampler["interpolation"], "LINEAR");
+      EXPECT_EQ(AccessorValues<float>(doc, binary, input, 3), (std::vector<float>{0, 1, 2}));
+      EXPECT_EQ(AccessorValues<float>(doc, binary, output, 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    }
+  }
+  EXPECT_EQ(scale_channels, 1);
+  EXPECT_EQ(weight_channels, 2);
+  // Door does not move: its targets are all zero, with no bytes.
+  const json& door_targets = doc["meshes"][(*Node(doc, "part_Door"))["mesh"].get<int>()]["primitives"][0]["targets"];
+  ASSERT_EQ(door_targets.size(), 3u);
+  for (const json& target : door_targets) EXPECT_FALSE(doc["accessors"][target["POSITION"].get<int>()].contains("bufferView"));
+}
+
+// A run that fails (the history lacks a state) leaves the earlier scene as
+// it was.
+TEST_F(GltfDoor, FailedRunKeepsTheEarlierScene) {
+  ASSERT_TRUE(ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 3).ok);
+  const std::string before = ReadFile("door.glb");
+  WriteFile("door.tme", HistoryState("1.0", {" 5 0.1 0 0"}));
+  const Step1Result result = ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 3);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(ReadFile("door.glb"), before);
+}
+
+}  // namespace
+}  // namespace quarvis
