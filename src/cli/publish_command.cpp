@@ -21,13 +21,16 @@
 #ifndef QUARVIS_XITE_SOURCE_DIR
 #define QUARVIS_XITE_SOURCE_DIR ""
 #endif
+#ifndef QUARVIS_THREE_SOURCE_DIR
+#define QUARVIS_THREE_SOURCE_DIR ""
+#endif
 
 namespace quarvis::cli {
 
 namespace fs = std::filesystem;
 
 const char* const kPublishUsage =
-    "usage: quarvis publish BASE [--output DIR]\n"
+    "usage: quarvis publish BASE [--output DIR] [--gltf]\n"
     "\n"
     "Writes a folder for the web that shows the scene BASE.wrl (or BASE.x3d; both\n"
     "when both exist) in any current browser: index.html with the scene and a\n"
@@ -40,7 +43,10 @@ const char* const kPublishUsage =
     "The viewer's files come from the environment variables QUARVIS_WEB_DIR\n"
     "(quarvis-viewer.js, quarvis-scene-reader.js, quarvis-viewer.css) and\n"
     "QUARVIS_XITE_DIR (X_ITE's dist folder) when set, else from the source tree\n"
-    "Quarvis was built from.\n";
+    "Quarvis was built from.\n"
+    "A glTF scene BASE.glb is published with the three.js viewer instead when\n"
+    "there is no BASE.wrl or BASE.x3d, or with --gltf; its files come from\n"
+    "QUARVIS_WEB_DIR and QUARVIS_THREE_DIR (the npm package three) alike.\n";
 
 namespace {
 
@@ -64,6 +70,17 @@ const XiteItem kXiteItems[] = {
 };
 const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css"};
 const char* const kViewerFolder = "viewer";
+// The three.js viewer of glTF scenes and the files of three.js it imports.
+const char* const kGltfViewerFiles[] = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css"};
+const char* const kThreeFiles[] = {"LICENSE",
+                                   "build/three.module.js",
+                                   "build/three.core.js",
+                                   "examples/jsm/loaders/GLTFLoader.js",
+                                   "examples/jsm/utils/BufferGeometryUtils.js",
+                                   "examples/jsm/utils/SkeletonUtils.js",
+                                   "examples/jsm/controls/OrbitControls.js",
+                                   "examples/jsm/libs/meshopt_decoder.module.js"};
+const char* const kThreeFolder = "viewer/three";
 const char* const kXiteFolder = "viewer/x_ite";
 
 std::string Lower(std::string s) {
@@ -132,6 +149,32 @@ std::string IndexPage(const std::string& base, const std::string& scene_file) {
   page += "    <!-- the control panel: the viewer puts it in place of the applet -->\n";
   page += "    <applet code=\"QuarvisJApplet.class\" height=\"620\" width=\"155\">\n";
   page += "    </applet>\n";
+  page += "    <noscript>This page needs JavaScript to show the 3D scene.</noscript>\n";
+  page += "  </body>\n";
+  page += "</html>\n";
+  return page;
+}
+
+// The page of a glTF scene: the three.js viewer fills the window, three.js
+// comes from the folder through an import map.
+std::string GltfIndexPage(const std::string& base, const std::string& scene_file) {
+  std::string page;
+  page += "<!DOCTYPE html>\n";
+  page += "<html>\n";
+  page += "  <head>\n";
+  page += "    <meta charset=\"utf-8\">\n";
+  page += "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  page += "    <title>" + HtmlText(base) + " - FEM Visualization</title>\n";
+  page += "    <link rel=\"icon\" href=\"data:,\">\n";
+  page += "    <link rel=\"stylesheet\" href=\"" + std::string(kViewerFolder) + "/quarvis-gltf-viewer.css\">\n";
+  page += "    <script type=\"importmap\">\n";
+  page += "      {\"imports\": {\"three\": \"./" + std::string(kThreeFolder) + "/build/three.module.js\",\n";
+  page += "                   \"three/addons/\": \"./" + std::string(kThreeFolder) + "/examples/jsm/\"}}\n";
+  page += "    </script>\n";
+  page += "    <script type=\"module\" src=\"" + std::string(kViewerFolder) + "/quarvis-gltf-viewer.js\"></script>\n";
+  page += "  </head>\n";
+  page += "  <body>\n";
+  page += "    <div class=\"quarvis-gltf\" data-src=\"" + HtmlText(UrlPath(scene_file)) + "\"></div>\n";
   page += "    <noscript>This page needs JavaScript to show the 3D scene.</noscript>\n";
   page += "  </body>\n";
   page += "</html>\n";
@@ -214,6 +257,29 @@ bool CopyViewer(const fs::path& web_dir, const fs::path& xite_dir, const fs::pat
   return true;
 }
 
+bool CopyGltfViewer(const fs::path& web_dir, const fs::path& three_dir, const fs::path& out, std::string& error) {
+  std::error_code ec;
+  for (const char* name : kGltfViewerFiles) {
+    const fs::path from = web_dir / name;
+    if (!fs::is_regular_file(from, ec)) {
+      error = "the viewer file " + from.string() +
+              " is missing; set QUARVIS_WEB_DIR to the folder of quarvis-gltf-viewer.js";
+      return false;
+    }
+    if (!CopyOne(from, out / kViewerFolder / name, error)) return false;
+  }
+  for (const char* name : kThreeFiles) {
+    const fs::path from = three_dir / name;
+    if (!fs::is_regular_file(from, ec)) {
+      error = "three.js's file " + from.string() +
+              " is missing; run 'npm ci' in the source tree or set QUARVIS_THREE_DIR to the three package's folder";
+      return false;
+    }
+    if (!CopyOne(from, out / kThreeFolder / name, error)) return false;
+  }
+  return true;
+}
+
 bool WriteText(const fs::path& path, const std::string& text, std::string& error) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -236,7 +302,8 @@ bool MayReplace(const fs::path& out, std::string& error) {
   }
   if (fs::is_empty(out, ec)) return true;
   if (fs::is_regular_file(out / "index.html", ec) &&
-      fs::is_regular_file(out / kViewerFolder / "quarvis-viewer.js", ec))
+      (fs::is_regular_file(out / kViewerFolder / "quarvis-viewer.js", ec) ||
+       fs::is_regular_file(out / kViewerFolder / "quarvis-gltf-viewer.js", ec)))
     return true;
   error = out.string() + " exists and is not a published Quarvis folder; choose another --output";
   return false;
@@ -275,7 +342,7 @@ struct SceneFile {
 
 // BASE may be given with the scene's or the page's extension.
 std::string StripSceneExtension(const std::string& name) {
-  for (const char* ext : {".wrl", ".x3d", ".htm", ".html"})
+  for (const char* ext : {".wrl", ".x3d", ".glb", ".htm", ".html"})
     if (name.size() > std::string(ext).size() && EndsWith(Lower(name), ext))
       return name.substr(0, name.size() - std::string(ext).size());
   return name;
@@ -286,7 +353,7 @@ std::string StripSceneExtension(const std::string& name) {
 int RunPublishCommand(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
-  if (!ParseArguments(args, {"--output"}, {"--help"}, a, error)) {
+  if (!ParseArguments(args, {"--output"}, {"--help", "--gltf"}, a, error)) {
     std::cerr << "quarvis publish: " << error << "\n" << kPublishUsage;
     return 2;
   }
@@ -312,9 +379,19 @@ int RunPublishCommand(const std::vector<std::string>& args) {
     const fs::path found = ResolveInputPath((folder / (base + ext)).string());
     if (fs::is_regular_file(found, ec)) scenes.push_back({found, base + ext});
   }
+  // A glTF scene goes with the three.js viewer, alone.
+  const fs::path glb = ResolveInputPath((folder / (base + ".glb")).string());
+  const bool gltf = fs::is_regular_file(glb, ec) && (scenes.empty() || HasFlag(a, "--gltf"));
+  if (gltf) scenes = {{glb, base + ".glb"}};
+  if (HasFlag(a, "--gltf") && !gltf) {
+    std::cerr << "quarvis publish: --gltf: " << (folder / (base + ".glb")).string()
+              << " does not exist (run step1 --format gltf first)\n";
+    return 1;
+  }
   if (scenes.empty()) {
-    std::cerr << "quarvis publish: no scene to publish: neither " << (folder / (base + ".wrl")).string() << " nor "
-              << (folder / (base + ".x3d")).string() << " exists (run step1 or convert first)\n";
+    std::cerr << "quarvis publish: no scene to publish: none of " << (folder / (base + ".wrl")).string() << ", "
+              << (folder / (base + ".x3d")).string() << " and " << (folder / (base + ".glb")).string()
+              << " exists (run step1 or convert first)\n";
     return 1;
   }
 
@@ -341,12 +418,16 @@ int RunPublishCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis publish: cannot create " << temp.Path().string() << ": " << ec.message() << "\n";
     return 1;
   }
-  bool ok = CopyViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
-                       SourceDir("QUARVIS_XITE_DIR", QUARVIS_XITE_SOURCE_DIR), temp.Path(), error);
+  bool ok = gltf ? CopyGltfViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
+                                  SourceDir("QUARVIS_THREE_DIR", QUARVIS_THREE_SOURCE_DIR), temp.Path(), error)
+                 : CopyViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
+                              SourceDir("QUARVIS_XITE_DIR", QUARVIS_XITE_SOURCE_DIR), temp.Path(), error);
   for (const SceneFile& scene : scenes)
     if (ok) ok = CopyOne(scene.source, temp.Path() / scene.name, error);
   // The page names the VRML scene when there is one, as Quarvis pages do.
-  if (ok) ok = WriteText(temp.Path() / "index.html", IndexPage(base, scenes.front().name), error);
+  if (ok)
+    ok = WriteText(temp.Path() / "index.html",
+                   gltf ? GltfIndexPage(base, scenes.front().name) : IndexPage(base, scenes.front().name), error);
   if (ok) ok = ReplaceFolder(temp.Path(), out, error);
   if (!ok) {
     std::cerr << "quarvis publish: " << error << "\n";
