@@ -58,8 +58,12 @@ int RunStep0Command(const std::vector<std::string>& args) {
     return 2;
   }
 
+  if (!RefuseFolder(a.positional[0], "the deck", error)) {
+    std::cerr << "quarvis step0: " << error << "\n";
+    return 2;
+  }
   const DeckLocation deck = LocateDeck(FileFromInvocation(a.positional[0]));
-  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  const std::string history = HistoryFromInvocation(Option(a, "--history").value_or(""));
   const std::string base = Option(a, "--output").value_or(DefaultBaseName(deck.name));
   if (base.empty()) {
     std::cerr << "quarvis step0: the deck's name gives no output base name; give one with --output\n";
@@ -68,6 +72,10 @@ int RunStep0Command(const std::vector<std::string>& args) {
   if (!EnterFolder(deck.folder, error)) {
     std::cerr << "quarvis step0: " << error << "\n";
     return 1;
+  }
+  if (!RefuseFolder(history, "the history", error)) {
+    std::cerr << "quarvis step0: " << error << "\n";
+    return 2;
   }
 
   Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout);

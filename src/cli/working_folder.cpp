@@ -25,6 +25,19 @@ std::string FileFromInvocation(const std::string& argument) {
   return ec ? resolved : abs.string();
 }
 
+std::string HistoryFromInvocation(const std::string& argument) {
+  if (argument.find('/') == std::string::npos) return argument;
+  return FileFromInvocation(argument);
+}
+
+bool RefuseFolder(const std::string& path, const char* role, std::string& error) {
+  if (path.empty()) return true;
+  std::error_code ec;
+  if (!fs::is_directory(ResolveInputPath(path), ec)) return true;
+  error = std::string(role) + " " + path + " is a folder; give the file itself";
+  return false;
+}
+
 bool EnterFolder(const std::string& folder, std::string& error) {
   std::error_code ec;
   fs::current_path(folder.empty() ? fs::path(".") : fs::path(folder), ec);

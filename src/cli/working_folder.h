@@ -18,6 +18,15 @@ DeckLocation LocateDeck(const std::string& deck_argument);
 // argument unchanged, to be resolved in the deck's folder.
 std::string FileFromInvocation(const std::string& argument);
 
+// A history named on the command line: a bare name is looked up in the
+// deck's folder (where the step runs), a path with a folder is taken as
+// given (relative to the current folder).
+std::string HistoryFromInvocation(const std::string& argument);
+
+// After moving into the step's folder: false, with error set, when the named
+// input (resolved there) is a folder rather than a file.
+bool RefuseFolder(const std::string& path, const char* role, std::string& error);
+
 // Moves into folder; false with error set when that fails.
 bool EnterFolder(const std::string& folder, std::string& error);
 

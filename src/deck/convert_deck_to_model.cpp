@@ -3,6 +3,7 @@
 #include "common/file_lookup.h"
 #include "common/input_error.h"
 #include "common/line_reader.h"
+#include "common/open_failure.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
 #include "deck/deck_reader.h"
@@ -49,6 +50,7 @@ bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, co
   TextFileWriter out(path);
   if (!out.Open()) {
     log.Write("outDAT file open fail !!");
+    log.Write(WriteFailure(path, out.Error()));
     return false;
   }
   WriteModelFile(out, deck, nodes, usage, history);
@@ -79,6 +81,7 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   const std::string deck_path = ResolveInputPath(deck_file);
   if (!CanOpen(deck_path)) {
     log.Write("inDYN file open fail !!");
+    log.Write(ReadFailure(deck_path));
     return finish(false);
   }
   InputError error;
@@ -130,6 +133,7 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   HistoryReader history;
   if (!history.Open(history_path)) {
     log.Write("inTME file open fail !!");
+    log.Write(ReadFailure(history_path));
     return finish(false);
   }
   history.SetProgress(progress);

@@ -91,6 +91,15 @@ TEST_F(BadInputs, Catalogue) {
        "step1 m", 1, "m.DAT, line 10: expected a part number from 1 to NPAT = 1, found \"2\""},
       {"history with fewer states than the model file", {{"m.DAT", Model(" 4 4 1 1 1 3 0")}, {"m.tme", History(1)}},
        "step1 m --history m.tme", 1, "m.tme: expected 3 states for the 4 frames, found 1"},
+      {"missing deck", {}, "step0 nope.dyn", 1,
+       "nope.dyn: cannot open for reading: no such file or directory"},
+      {"misspelt history", {{"m.dyn", Deck()}}, "step0 m.dyn --history m.tmee", 1,
+       "m.tmee: cannot open for reading: no such file or directory"},
+      {"a history given as the deck", {{"m.tme", History(2)}}, "convert m.tme", 1,
+       "m.tme: expected a keyword deck with elements (*ELEMENT_SHELL, *ELEMENT_SOLID, *ELEMENT_BEAM …), found no "
+       "elements"},
+      {"keyword deck with a missing include", {{"m.k", "*KEYWORD\n*INCLUDE\nparts.k\n"}}, "step0 m.k", 1,
+       "m.k, line 3: expected an include file that exists (tried parts.k), found \"parts.k\""},
       {"CRLF line ends", {{"m.dyn", Crlf(Deck())}, {"m.tme", Crlf(History(2))}},
        "convert m.dyn --history m.tme", 0, "m.wrl"},
       {"names with quotes and angle brackets", {{"m.dyn", Deck("Door\"<1>'&x")}}, "convert m.dyn --format x3d", 0,
@@ -117,7 +126,40 @@ TEST_F(BadInputs, Catalogue) {
       EXPECT_EQ(entries, c.files.size() + earlier.size() + 1) << c.what << ": only the step log is new";
     }
   }
-  EXPECT_NE(ReadFile(Folder() / "case18" / "m.x3d").find("DEF=\"part_Door__1___x_BodySwitch\""), std::string::npos);
+  EXPECT_NE(ReadFile(Folder() / "case22" / "m.x3d").find("DEF=\"part_Door__1___x_BodySwitch\""), std::string::npos);
+}
+
+// A bare history name is the file beside the deck, never a namesake in the
+// current folder; folders given as a deck or history are refused before any
+// step runs (no step log anywhere).
+TEST_F(BadInputs, HistoryLookupAndFolders) {
+  std::filesystem::create_directories(Folder() / "run" / "states.tme");
+  WriteFile(Folder() / "run" / "m.dyn", Deck());
+  WriteFile(Folder() / "run" / "m.tme", History(2));
+  WriteFile(Folder() / "m.tme", "stale and broken\n");
+  CommandResult r = RunCommand(Quarvis() + " step0 run/m.dyn --history m.tme");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("time steps        2"), std::string::npos) << r.out;
+
+  r = RunCommand(Quarvis() + " step0 ./m.tme --history m.tme");  // a path with a folder is taken as given
+  EXPECT_EQ(r.status, 1);
+  std::filesystem::remove(Folder() / "imsi.dbg");
+
+  const std::pair<std::string, std::string> folders[] = {
+      {"step0 run", "the deck run is a folder"},
+      {"step0 run/ --output x", "the deck run/ is a folder"},
+      {"convert run", "the deck run is a folder"},
+      {"step0 run/m.dyn --history states.tme", "the history states.tme is a folder"},
+      {"step1 run/m --history states.tme", "the history states.tme is a folder"},
+  };
+  std::filesystem::remove(Folder() / "run" / "imsi.dbg");
+  for (const auto& [args, message] : folders) {
+    r = RunCommand(Quarvis() + " " + args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "imsi.dbg")) << args;
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "run" / "imsi.dbg")) << args;
+  }
 }
 
 }  // namespace
