@@ -587,7 +587,10 @@ TEST_F(ProcessRoadTest, RealStepsWriteTheModelSceneAndPageThatDisplayShows) {
   process.OnStep1Process();
   EXPECT_FALSE(std::filesystem::exists("Tube.DAT"));
   ASSERT_EQ(window.failures.size(), 2u);
-  EXPECT_EQ(window.failures[0], "Step 0 failed.\n\ninTME file open fail !!\n\nStep log: " + folder + "imsi.dbg");
+  // The log's first message first, its path last.
+  EXPECT_EQ(window.failures[0].rfind("Step 0 failed.\n\ninTME file open fail !!\n", 0), 0u) << window.failures[0];
+  const std::string log_line = "\n\nStep log: " + folder + "imsi.dbg";
+  EXPECT_TRUE(window.failures[0].ends_with(log_line)) << window.failures[0];
   EXPECT_NE(window.failures[1].find("inDAT file open fail !!"), std::string::npos);
   EXPECT_EQ(process.m_strDisplayFile, "");
 

@@ -308,8 +308,9 @@ class ProcessDialogTest : public QObject {
     QTest::mouseClick(d.Control(1), Qt::LeftButton);
     QVERIFY(box.Opened());
     QCOMPARE(name, QString::fromLatin1(shell::kStepFailureBoxName));
-    QCOMPARE(text, QStringLiteral("Step 0 failed.\n\ninDYN file open fail !!\n\nStep log: ") +
-                       folder.File(QStringLiteral("imsi.dbg")));
+    // The log's first message first, its path last.
+    QVERIFY2(text.startsWith(QStringLiteral("Step 0 failed.\n\ninDYN file open fail !!\n")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nStep log: ") + folder.File(QStringLiteral("imsi.dbg"))), qPrintable(text));
     QCOMPARE(status, std::vector<QString>{QStringLiteral("Step 0 failed: inDYN file open fail !!")});
     QCOMPARE(EditOf(d, 1005)->text(), QStringLiteral("0"));  // no Step 1 defaults
   }

@@ -576,18 +576,21 @@ async function checkDeletionGroups(page, sample) {
   await rowBox(page, other).uncheck(FORCE);
   const free = groups.slice(0, -1);
   const freeFractions = fractions.slice(0, -1);
-  await page.selectOption(".quarvis-speed select", "2", FORCE);
+  await page.selectOption(".quarvis-speed select", "5", FORCE);
   await press(page, ".quarvis-play");
+  // Watched at a few moments of the pass (or the next ones, on a slow
+  // machine).
   const seen = new Set();
-  for (let shown = 0; shown < 0.95; ) {
+  const beforeItsTime = new Set(); // moments when the hidden group would show
+  const enough = () => seen.size >= 5 && beforeItsTime.size >= 2;
+  for (const until = Date.now() + 60000; !enough() && Date.now() < until; ) {
     const [fraction, choices] = await sceneRead(
       page,
       "return [field('ClockControl', 'fraction_changed'), arg.map((n) => field(n + '_BodySwitch', 'whichChoice'))];",
       [hidden, ...sample.groups[other], ...free],
     );
-    if (fraction < shown) break; // round again
-    shown = fraction;
-    seen.add(Math.round(fraction * 10));
+    seen.add(Math.floor(fraction * 10));
+    if (fraction < fractions.at(-1) - 0.05) beforeItsTime.add(Math.floor(fraction * 10));
     const [hiddenChoice, ...rest] = choices;
     assert.equal(hiddenChoice, 1, `the hidden group at ${fraction}`);
     const otherChoices = rest.splice(0, sample.groups[other].length);
@@ -597,8 +600,9 @@ async function checkDeletionGroups(page, sample) {
       if (Math.abs(freeFractions[i] - fraction) > 0.15)
         assert.equal(choice, freeFractions[i] < fraction ? 1 : 0, `${free[i]} (${freeFractions[i]}) at ${fraction}`);
     });
+    await page.waitForTimeout(150);
   }
-  assert.ok(seen.size >= 3, `the morph was watched at a few moments: ${[...seen]}`);
+  assert.ok(enough(), `the morph was watched at a few moments: ${[...seen]}, before the group's time ${[...beforeItsTime]}`);
   await press(page, ".quarvis-pause");
   await frames(page, 2);
   assert.equal(await rowBox(page, hidden).isChecked(), false);
