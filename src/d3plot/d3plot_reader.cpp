@@ -154,23 +154,30 @@ void D3plotReader::ReadState(D3plotState& state) {
     file_->Open(members_[at.member]);
     file_member_ = at.member;
   }
-  file_->ReadAt(at.offset, state_bytes_, buffer_, "a state");
+  // Only the time, the positions and the deletion flags are read; the rest
+  // of the state is passed over.
   const std::size_t w = static_cast<std::size_t>(format_.word_size);
+  const std::size_t nodes = geometry_.coordinates.size();
+  file_->ReadAt(at.offset, (positions_word_ + 3 * nodes) * w, buffer_, "a state's time and node positions");
   const unsigned char* words = buffer_.data();
   state.time = RealWord(format_, words);
-
-  const std::size_t nodes = geometry_.coordinates.size();
   state.positions.resize(nodes);
   if (nodes > 0) ConvertReals(format_, words + positions_word_ * w, 3 * nodes, state.positions.front().data());
   if (displacements_)
     for (std::size_t n = 0; n < nodes; ++n)
       for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_.coordinates[n][a];
 
-  const unsigned char* flags = words + deletion_word_ * w;
+  const D3plotGeometry& g = geometry_;
+  const std::size_t flag_words = deletion_ == D3plotDeletion::kNodes      ? nodes
+                                 : deletion_ == D3plotDeletion::kElements ? g.solids.Size() + g.thick_shells.Size() +
+                                                                               g.shells.Size() + g.beams.Size()
+                                                                          : 0;
+  if (flag_words == 0) return;
+  file_->ReadAt(at.offset + deletion_word_ * w, flag_words * w, flag_buffer_, "a state's deletion flags");
+  const unsigned char* flags = flag_buffer_.data();
   if (deletion_ == D3plotDeletion::kNodes) {
     Flags(format_, flags, nodes, state.node_hidden);
-  } else if (deletion_ == D3plotDeletion::kElements) {
-    const D3plotGeometry& g = geometry_;
+  } else {
     Flags(format_, flags, g.solids.Size(), state.solid_deleted);
     flags += g.solids.Size() * w;
     Flags(format_, flags, g.thick_shells.Size(), state.thick_shell_deleted);

@@ -109,7 +109,8 @@ class D3plotReader {
   std::size_t next_ = 0;
   std::unique_ptr<d3plot_detail::FileInput> file_;  // the member being read
   std::uint32_t file_member_ = 0;
-  std::vector<unsigned char> buffer_;  // one state's bytes
+  std::vector<unsigned char> buffer_;       // a state's time, globals and positions
+  std::vector<unsigned char> flag_buffer_;  // a state's deletion flags
 };
 
 }  // namespace quarvis

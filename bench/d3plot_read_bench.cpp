@@ -1,0 +1,105 @@
+// quarvis-d3plot-bench: how fast the d3plot reader streams the states of a
+// generated family, against `cat` of the same files (both from the page cache:
+// the files are read once before timing).
+//
+//   quarvis-d3plot-bench [--elements N] [--states S] [--word-size 4|8] [--repeat R] [--work DIR]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "d3plot/d3plot_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+long PeakMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long elements = 200000, states = 20, word_size = 4, repeat = 3;
+  std::string work = QUARVIS_BENCH_WORK_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--elements") elements = std::atol(value);
+    else if (option == "--states") states = std::atol(value);
+    else if (option == "--word-size") word_size = std::atol(value);
+    else if (option == "--repeat") repeat = std::atol(value);
+    else if (option == "--work") work = value;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  const std::string folder =
+      work + "/d3plot-" + std::to_string(elements) + "-" + std::to_string(states) + "-w" + std::to_string(word_size);
+  const std::string root = folder + "/d3plot";
+  if (!fs::exists(root)) {
+    const std::string command = std::string("'") + QUARVIS_GENERATOR_PATH + "' d3plot '" + folder + "' --elements " +
+                                std::to_string(elements) + " --states " + std::to_string(states) + " --word-size " +
+                                std::to_string(word_size) + " --deletion";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return 1;
+    std::printf("generated %s in %.2f s\n", folder.c_str(), Seconds(start));
+  }
+
+  quarvis::D3plotReader reader;
+  quarvis::InputError error;
+  if (!reader.Open(root, quarvis::D3plotUse::kHistory, error)) {
+    std::fprintf(stderr, "%s\n", error.Text().c_str());
+    return 1;
+  }
+  std::uintmax_t bytes = 0;
+  std::string cat = "cat";
+  for (const std::string& m : reader.Members()) {
+    bytes += fs::file_size(m);
+    cat += " '" + m + "'";
+  }
+  cat += " > /dev/null";
+  if (std::system(cat.c_str()) != 0) return 1;  // into the page cache
+
+  double best_cat = 1e30, best_read = 1e30, best_open = 1e30;
+  std::size_t count = 0;
+  for (long r = 0; r < repeat; ++r) {
+    auto start = Clock::now();
+    if (std::system(cat.c_str()) != 0) return 1;
+    best_cat = std::min(best_cat, Seconds(start));
+
+    start = Clock::now();
+    quarvis::D3plotReader timed;
+    if (!timed.Open(root, quarvis::D3plotUse::kHistory, error)) return 1;
+    best_open = std::min(best_open, Seconds(start));
+    quarvis::D3plotState state;
+    count = 0;
+    while (timed.NextState(state, error) == quarvis::D3plotReader::Status::kState) ++count;
+    if (error.IsSet()) {
+      std::fprintf(stderr, "%s\n", error.Text().c_str());
+      return 1;
+    }
+    best_read = std::min(best_read, Seconds(start));
+  }
+  const double mb = static_cast<double>(bytes) / 1e6;
+  std::printf("family: %zu members, %.1f MB, %zu nodes, %zu states\n", reader.Members().size(), mb,
+              reader.Geometry().coordinates.size(), count);
+  std::printf("cat:    %.3f s  %.0f MB/s\n", best_cat, mb / best_cat);
+  std::printf("reader: %.3f s  %.0f MB/s (open with geometry and time table %.3f s)  %.2fx cat\n", best_read,
+              mb / best_read, best_open, best_read / best_cat);
+  std::printf("peak memory: %ld MiB\n", PeakMiB());
+  return 0;
+}
