@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "deck_layout.h"
+#include "deck_writer.h"
 
 namespace quarvis::samples {
 
@@ -55,6 +56,31 @@ constexpr std::int32_t kTetherNodeBase = 9001;
 constexpr std::int32_t kFreeNodeBase = 9901;
 
 enum PartNumber : std::int32_t { kFront = 1, kMiddle = 2, kRear = 5, kImpactor = 7, kMount = 9, kTether = 12 };
+
+// Id ranges of the sparse numbering: one per part in deck order, the tube's
+// nodes in the front section's, and one more for the free nodes.
+enum Range : std::int32_t {
+  kFrontRange = 1,
+  kMiddleRange,
+  kRearRange,
+  kImpactorRange,
+  kMountRange,
+  kTetherRange,
+  kFreeRange,
+};
+
+// The sample's own numbering, or each part's ids in its own range.
+struct Ids {
+  std::int64_t range = 0;  // sparse: range k holds k * range + 1 …; 0: the sample's numbering
+
+  std::int32_t FirstNode(Range r, std::int32_t own) const {
+    return range ? static_cast<std::int32_t>(r * range + 1) : own;
+  }
+  // The id before the part's first element.
+  std::int32_t ElementBase(Range r, PartNumber part) const {
+    return range ? static_cast<std::int32_t>(r * range) : part * 100000;
+  }
+};
 
 enum class Role { kTube, kMoving, kFixed };
 
@@ -93,7 +119,8 @@ struct Model {
 // Outward normal (y, z) of side 0 (bottom), 1 (right), 2 (top), 3 (left).
 constexpr double kNormal[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
-void AddTube(Model& m, Random& random) {
+void AddTube(Model& m, Random& random, const Ids& ids) {
+  const std::int32_t base = ids.FirstNode(kFrontRange, kTubeNodeBase);
   for (int row = 0; row <= kRows; ++row) {
     // Tear rows: every third node row counting from the free end, from its
     // first inner row on.
@@ -108,7 +135,7 @@ void AddTube(Model& m, Random& random) {
         case 2: y = -t, z = kHalfWidth; break;
         default: y = -kHalfWidth, z = -t; break;
       }
-      Node n{kTubeNodeBase + row * kAround + a, row * kPitch, y, z, Role::kTube};
+      Node n{base + row * kAround + a, row * kPitch, y, z, Role::kTube};
       n.row = row;
       n.around = a;
       n.lobe = kLobe * (1.0 + kLobeScatter * random.Symmetric());
@@ -116,26 +143,28 @@ void AddTube(Model& m, Random& random) {
       m.nodes.push_back(n);
     }
   }
-  auto node = [](int row, int a) { return kTubeNodeBase + row * kAround + a % kAround; };
+  auto node = [base](int row, int a) { return base + row * kAround + a % kAround; };
   struct Section {
-    std::int32_t part;
+    PartNumber part;
+    Range range;
     int first, end;
   };
-  for (Section s : {Section{kFront, kFrontFirstRow, kRows}, Section{kMiddle, kMiddleFirstRow, kFrontFirstRow},
-                    Section{kRear, 0, kMiddleFirstRow}}) {
-    std::int32_t id = s.part * 100000;
+  for (Section s : {Section{kFront, kFrontRange, kFrontFirstRow, kRows},
+                    Section{kMiddle, kMiddleRange, kMiddleFirstRow, kFrontFirstRow},
+                    Section{kRear, kRearRange, 0, kMiddleFirstRow}}) {
+    std::int32_t id = ids.ElementBase(s.range, s.part);
     for (int row = s.first; row < s.end; ++row)
       for (int a = 0; a < kAround; ++a)
         m.shells.push_back({++id, s.part, {node(row, a), node(row, a + 1), node(row + 1, a + 1), node(row + 1, a)}});
   }
 }
 
-void AddBlock(Model& m, const Block& b, std::int32_t part, Role role) {
+void AddBlock(Model& m, const Block& b, PartNumber part, std::int32_t first_element, Role role) {
   for (int k = 0; k <= b.nz; ++k)
     for (int j = 0; j <= b.ny; ++j)
       for (int i = 0; i <= b.nx; ++i)
         m.nodes.push_back({b.Node(i, j, k), b.x0 + i * b.step, b.y0 + j * b.step, b.z0 + k * b.step, role});
-  std::int32_t id = part * 100000;
+  std::int32_t id = first_element;
   for (int k = 0; k < b.nz; ++k)
     for (int j = 0; j < b.ny; ++j)
       for (int i = 0; i < b.nx; ++i) {
@@ -151,24 +180,26 @@ void AddBlock(Model& m, const Block& b, std::int32_t part, Role role) {
       }
 }
 
-const Block kImpactorBlock{kImpactorNodeBase, kLength + kGap, -60, -60, 20, 3, 6, 6, 2};
-const Block kMountBlock{kMountNodeBase, -20, -80, -80, 20, 1, 8, 8, 0};
+Block ImpactorBlock(const Ids& ids) {
+  return {ids.FirstNode(kImpactorRange, kImpactorNodeBase), kLength + kGap, -60, -60, 20, 3, 6, 6, 2};
+}
+Block MountBlock(const Ids& ids) { return {ids.FirstNode(kMountRange, kMountNodeBase), -20, -80, -80, 20, 1, 8, 8, 0}; }
 
 // Three cables from the impactor's back face: five 20 mm segments moving with
 // it, then a weak link to a fixed anchor. A link of length l snaps (stretch
 // ratio above 3) once the impactor has moved 2 l.
-void AddTethers(Model& m, std::int32_t orientation_node) {
-  const double back = kImpactorBlock.x0 + kImpactorBlock.nx * kImpactorBlock.step;
-  const int mid = kImpactorBlock.ny / 2;
+void AddTethers(Model& m, const Block& impactor, const Ids& ids, std::int32_t orientation_node) {
+  const double back = impactor.x0 + impactor.nx * impactor.step;
+  const int mid = impactor.ny / 2;
   struct Tether {
     int k;
     double link;
   };
-  std::int32_t node = kTetherNodeBase;
-  std::int32_t id = kTether * 100000;
+  std::int32_t node = ids.FirstNode(kTetherRange, kTetherNodeBase);
+  std::int32_t id = ids.ElementBase(kTetherRange, kTether);
   for (Tether t : {Tether{3, 10.0}, Tether{5, 25.0}, Tether{1, 45.0}}) {
-    double z = kImpactorBlock.z0 + t.k * kImpactorBlock.step;
-    std::int32_t previous = kImpactorBlock.Node(kImpactorBlock.nx, mid, t.k);
+    double z = impactor.z0 + t.k * impactor.step;
+    std::int32_t previous = impactor.Node(impactor.nx, mid, t.k);
     for (int s = 1; s <= 6; ++s) {
       double x = s <= 5 ? back + 20.0 * s : back + 100.0 + t.link;
       m.nodes.push_back({node, x, 0.0, z, s <= 5 ? Role::kMoving : Role::kFixed});
@@ -178,19 +209,21 @@ void AddTethers(Model& m, std::int32_t orientation_node) {
   }
 }
 
-Model BuildModel() {
+Model BuildModel(const Ids& ids) {
   Random random(0x51ab'7ebe'c0de'2024ULL);
   Model m;
-  AddTube(m, random);
-  AddBlock(m, kImpactorBlock, kImpactor, Role::kMoving);
-  AddBlock(m, kMountBlock, kMount, Role::kFixed);
-  AddTethers(m, kFreeNodeBase);
+  AddTube(m, random, ids);
+  const Block impactor = ImpactorBlock(ids);
+  AddBlock(m, impactor, kImpactor, ids.ElementBase(kImpactorRange, kImpactor), Role::kMoving);
+  AddBlock(m, MountBlock(ids), kMount, ids.ElementBase(kMountRange, kMount), Role::kFixed);
+  const std::int32_t free_nodes = ids.FirstNode(kFreeRange, kFreeNodeBase);
+  AddTethers(m, impactor, ids, free_nodes);
   // Nodes no element uses: the cables' orientation node, an accelerometer
   // on the impactor and the corners of the rigid wall.
-  m.nodes.push_back({kFreeNodeBase, kLength + 100.0, 0.0, 200.0, Role::kFixed});
-  m.nodes.push_back({kFreeNodeBase + 1, kLength + kGap + 30.0, 0.0, 70.0, Role::kMoving});
+  m.nodes.push_back({free_nodes, kLength + 100.0, 0.0, 200.0, Role::kFixed});
+  m.nodes.push_back({free_nodes + 1, kLength + kGap + 30.0, 0.0, 70.0, Role::kMoving});
   const double wall[4][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}};
-  for (int c = 0; c < 4; ++c) m.nodes.push_back({kFreeNodeBase + 2 + c, -20.0, wall[c][0], wall[c][1], Role::kFixed});
+  for (int c = 0; c < 4; ++c) m.nodes.push_back({free_nodes + 2 + c, -20.0, wall[c][0], wall[c][1], Role::kFixed});
   return m;
 }
 
@@ -249,79 +282,74 @@ void Displace(const Node& n, const Motion& m, double d[3]) {
   d[2] = w * kNormal[side][1];
 }
 
-void WriteElements(OutputFile& out, const std::vector<Element>& elements, int node_count) {
-  for (const Element& e : elements) {
-    out.Int(e.id, 8);
-    out.Int(e.part, 8);
-    for (int i = 0; i < node_count; ++i) out.Int(e.nodes[i], 8);
-    out.Char('\n');
-  }
-  out.Line(kRule);
+void WriteElements(DeckWriter& deck, const std::vector<Element>& elements, int node_count) {
+  for (const Element& e : elements) deck.Element(e.id, e.part, e.nodes.data(), node_count);
+  deck.EndBlock();
 }
 
-void WriteDeck(OutputFile& out, const Model& m) {
+void WriteDeck(DeckWriter& out, const Model& m) {
   out.Line("$# LS-DYNA Keyword file written by quarvis-generate");
-  out.Line("*KEYWORD");
-  out.Line("*TITLE");
+  out.Keyword("*KEYWORD");
+  out.Keyword("*TITLE");
   out.Line("Square tube crushed by an impactor against a rigid wall");
   out.Line("$# units: mm, s, t");
-  out.Line("*CONTROL_TERMINATION");
+  out.Keyword("*CONTROL_TERMINATION");
   out.Line("$#  endtim    endcyc     dtmin    endeng    endmas");
   out.Line("     0.020         0       0.0       0.0       0.0");
-  out.Line("*DATABASE_BINARY_D3PLOT");
+  out.Keyword("*DATABASE_BINARY_D3PLOT");
   out.Line("$#      dt      lcdt      beam     npltc    psetid");
   out.Line("     0.001         0         0         0         0");
   out.Line(kRule);
 
-  BeginPartCards(out);
-  WritePart(out, "Tube.front rail section", true, kFront, 1, 1);
-  WritePart(out, "Tube.middle rail section", false, kMiddle, 1, 1);
-  WritePart(out, "Tube.rear rail at the mount", true, kRear, 1, 1);
-  WritePart(out, "Impactor block (rigid)", false, kImpactor, 2, 2);
-  WritePart(out, "Mount plate", false, kMount, 2, 3);
-  WritePart(out, "Tether cables with weak links", true, kTether, 3, 4);
-  out.Line(kRule);
+  out.BeginParts();
+  out.Part("Tube.front rail section", true, kFront, 1, 1);
+  out.Part("Tube.middle rail section", false, kMiddle, 1, 1);
+  out.Part("Tube.rear rail at the mount", true, kRear, 1, 1);
+  out.Part("Impactor block (rigid)", false, kImpactor, 2, 2);
+  out.Part("Mount plate", false, kMount, 2, 3);
+  out.Part("Tether cables with weak links", true, kTether, 3, 4);
+  out.EndParts();
 
-  out.Line("*SECTION_SHELL");
+  out.Keyword("*SECTION_SHELL");
   out.Line("$#   secid    elform      shrf       nip     propt");
   out.Line("         1         2     0.833         5         1");
   out.Line("$#      t1        t2        t3        t4");
   out.Line("       1.5       1.5       1.5       1.5");
-  out.Line("*SECTION_SOLID");
+  out.Keyword("*SECTION_SOLID");
   out.Line("         2         1");
-  out.Line("*SECTION_BEAM");
+  out.Keyword("*SECTION_BEAM");
   out.Line("         3         1     0.833         2         1");
   out.Line("       4.0       4.0");
   out.Line(kRule);
 
-  BeginDataBlock(out, Section::kNodes, "tube, impactor, mount, tethers, free nodes");
-  for (const Node& n : m.nodes) DeckNode(out, n.id, n.x, n.y, n.z);
-  out.Line(kRule);
+  out.BeginNodes("tube, impactor, mount, tethers, free nodes");
+  for (const Node& n : m.nodes) out.Node(n.id, n.x, n.y, n.z);
+  out.EndBlock();
 
-  BeginDataBlock(out, Section::kShells, "tube sections: front, middle, rear");
+  out.BeginElements(Section::kShells, "tube sections: front, middle, rear");
   WriteElements(out, m.shells, 4);
-  out.Line("*MAT_PIECEWISE_LINEAR_PLASTICITY");
+  out.Keyword("*MAT_PIECEWISE_LINEAR_PLASTICITY");
   out.Line("$#     mid        ro         e        pr      sigy      etan      fail      tdel");
   out.Line("         1  7.85E-09  210000.0       0.3     355.0    1200.0       0.0       0.0");
-  out.Line("*MAT_RIGID");
+  out.Keyword("*MAT_RIGID");
   out.Line("         2  7.85E-09  210000.0       0.3");
-  out.Line("*MAT_ELASTIC");
+  out.Keyword("*MAT_ELASTIC");
   out.Line("         3  7.85E-09  210000.0       0.3");
   out.Line("         4  7.85E-09  200000.0       0.3");
   out.Line(kRule);
 
-  BeginDataBlock(out, Section::kSolids, "impactor and mount; the chamfer cells are wedges");
+  out.BeginElements(Section::kSolids, "impactor and mount; the chamfer cells are wedges");
   WriteElements(out, m.solids, 8);
-  out.Line("*RIGIDWALL_PLANAR");
+  out.Keyword("*RIGIDWALL_PLANAR");
   out.Line("$#    nsid    nsidex     boxid    offset     birth     death     rwksf");
   out.Line("         0         0         0       0.0       0.0       0.0       1.0");
   out.Line("$#      xt        yt        zt        xh        yh        zh      fric");
   out.Line("     -20.0       0.0       0.0      10.0       0.0       0.0       0.0");
   out.Line(kRule);
 
-  BeginDataBlock(out, Section::kBeams, "tether cables (third node: orientation)");
+  out.BeginElements(Section::kBeams, "tether cables (third node: orientation)");
   WriteElements(out, m.beams, 3);
-  out.Line("*END");
+  out.Keyword("*END");
 }
 
 void WriteHistory(OutputFile& out, const Model& m) {
@@ -340,10 +368,14 @@ void WriteHistory(OutputFile& out, const Model& m) {
 
 }  // namespace
 
-bool WriteCrashTube(const std::string& folder, std::string& error) {
-  const Model model = BuildModel();
+bool WriteCrashTube(const std::string& folder, const DeckOptions& options, std::string& error) {
+  Ids ids;
+  if (options.sparse_ids) ids.range = SparseRangeSize(kFreeRange);
+  const Model model = BuildModel(ids);
   const std::filesystem::path base = std::filesystem::path(folder) / "crash_tube";
-  OutputFile deck(base.string() + ".dyn");
+  DeckWriter deck(folder, "crash_tube", options,
+                  static_cast<std::int64_t>(model.nodes.size() + model.shells.size() + model.solids.size() +
+                                            model.beams.size()));
   if (!deck.Open(error)) return false;
   WriteDeck(deck, model);
   if (!deck.Close(error)) return false;

@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: quarvis-generate crash-tube OUTDIR\n"
-    "       quarvis-generate vehicle OUTDIR --elements N [--states S] [--name NAME]\n"
+    "usage: quarvis-generate crash-tube OUTDIR [DECK OPTIONS]\n"
+    "       quarvis-generate vehicle OUTDIR --elements N [--states S] [--name NAME] [DECK OPTIONS]\n"
     "       quarvis-generate d3plot OUTDIR --elements N [--states S] [--word-size 4|8] [--big-endian]\n"
     "                        [--member-words W] [--deletion] [--wide-ids] [--name NAME]\n"
     "\n"
@@ -26,7 +26,16 @@ const char* const kUsage =
     "            states (default 10): OUTDIR/NAME, NAME01, ... (default NAME: d3plot);\n"
     "            words of 4 (default) or 8 bytes, little-endian unless --big-endian,\n"
     "            members of at most W words (default 1835008) holding whole states,\n"
-    "            element deletion flags with --deletion, 64-bit ids with --wide-ids\n";
+    "            element deletion flags with --deletion, 64-bit ids with --wide-ids\n"
+    "\n"
+    "deck options (crash-tube, vehicle):\n"
+    "  --layout banner|keyword   sections opened by banners (default), or the\n"
+    "                            general keyword format\n"
+    "  --format fixed|free|long|i10   keyword cards: fixed columns (default), comma\n"
+    "                            separated, 20-column fields, or 10-column ids\n"
+    "  --sparse-ids              each part's nodes and elements in its own id range\n"
+    "  --includes N              keyword layout: nodes and elements in N include\n"
+    "                            files NAME_1.k ... beside the deck (1 to 100)\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quarvis-generate: %s\n%s", message.c_str(), kUsage);
@@ -58,10 +67,37 @@ int main(int argc, char** argv) {
 
   quarvis::samples::VehicleOptions vehicle;
   quarvis::samples::D3plotVehicleOptions d3plot;
-  bool have_elements = false;
+  quarvis::samples::DeckOptions& deck = vehicle.deck;
+  bool have_elements = false, have_format = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
     std::string_view option = args[i];
-    if (model == "crash-tube") return UsageError("crash-tube takes no options, found " + std::string(option));
+    const bool deck_model = model == "crash-tube" || model == "vehicle";
+    if (deck_model && option == "--sparse-ids") {
+      deck.sparse_ids = true;
+      continue;
+    }
+    if (deck_model && (option == "--layout" || option == "--format" || option == "--includes")) {
+      if (i + 1 == args.size()) return UsageError("option " + std::string(option) + " needs a value");
+      std::string_view value = args[++i];
+      std::int64_t n = 0;
+      if (option == "--layout") {
+        if (value != "banner" && value != "keyword") return UsageError("--layout expects banner or keyword");
+        deck.keyword = value == "keyword";
+      } else if (option == "--format") {
+        using quarvis::samples::KeywordFormat;
+        if (value == "fixed") deck.format = KeywordFormat::kFixed;
+        else if (value == "free") deck.format = KeywordFormat::kFree;
+        else if (value == "long") deck.format = KeywordFormat::kLong;
+        else if (value == "i10") deck.format = KeywordFormat::kI10;
+        else return UsageError("--format expects fixed, free, long or i10");
+        have_format = true;
+      } else {
+        if (!ParseCount(value, 1, 100, n)) return UsageError("--includes expects a whole number from 1 to 100");
+        deck.includes = static_cast<int>(n);
+      }
+      continue;
+    }
+    if (model == "crash-tube") return UsageError("crash-tube takes only deck options, found " + std::string(option));
     if (model == "d3plot" && (option == "--big-endian" || option == "--deletion" || option == "--wide-ids")) {
       (option == "--big-endian" ? d3plot.big_endian : option == "--deletion" ? d3plot.deletion : d3plot.wide_ids) = true;
       continue;
@@ -95,6 +131,8 @@ int main(int argc, char** argv) {
   if (model != "crash-tube" && model != "vehicle" && model != "d3plot")
     return UsageError("unknown model " + std::string(model));
   if (model != "crash-tube" && !have_elements) return UsageError(std::string(model) + " needs --elements N");
+  if (!deck.keyword && (have_format || deck.includes > 0))
+    return UsageError("--format and --includes need --layout keyword");
 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -103,7 +141,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  bool ok = model == "crash-tube" ? quarvis::samples::WriteCrashTube(folder, error)
+  bool ok = model == "crash-tube" ? quarvis::samples::WriteCrashTube(folder, deck, error)
             : model == "d3plot"   ? quarvis::samples::WriteD3plotVehicle(folder, d3plot, error)
                                   : quarvis::samples::WriteVehicle(folder, vehicle, error);
   if (!ok) {

@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "deck_writer.h"
+
 namespace quarvis::samples {
 
-// crash_tube.dyn / crash_tube.tme: the small bundled sample.
-bool WriteCrashTube(const std::string& folder, std::string& error);
+// crash_tube.dyn / crash_tube.tme: the small bundled sample (its deck in
+// either layout, see deck_writer.h; includes beside it as crash_tube_N.k).
+bool WriteCrashTube(const std::string& folder, const DeckOptions& deck, std::string& error);
 
 struct VehicleOptions {
   std::int64_t elements = 100000;  // about this many in total
   int states = 20;
   std::string name = "vehicle";
+  DeckOptions deck;
 };
 
 // NAME.dyn / NAME.tme: a vehicle-like body for benchmarks, streamed to disk.

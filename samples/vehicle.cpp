@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "deck_layout.h"
+#include "deck_writer.h"
 #include "models.h"
 
 namespace quarvis::samples {
@@ -56,7 +57,16 @@ struct Surface {
   int panels_u, panels_v;
   std::int32_t node_base;
   std::int32_t first_part;
-  std::int32_t Node(int i, int j) const { return node_base + j * (nu + 1) + i; }
+  // Sparse ids: each panel numbers the nodes it owns (the node columns and
+  // rows from its first up to the next panel's first) in its own range.
+  std::vector<int> u_panel, u_offset, u_width;  // per node column; per panel column
+  std::vector<int> v_panel, v_offset;           // per node row
+  std::vector<std::int32_t> panel_base;         // first node id of each panel; empty: dense ids
+  std::int32_t Node(int i, int j) const {
+    if (panel_base.empty()) return node_base + j * (nu + 1) + i;
+    const int a = u_panel[i];
+    return panel_base[v_panel[j] * panels_u + a] + v_offset[j] * u_width[a] + u_offset[i];
+  }
 };
 
 struct Block {
@@ -65,6 +75,7 @@ struct Block {
   int n[3];
   std::int32_t node_base;
   std::int32_t part;
+  std::int32_t range;  // the part's place in the deck
   std::int32_t Node(int i, int j, int k) const { return node_base + (k * (n[1] + 1) + j) * (n[0] + 1) + i; }
 };
 
@@ -74,6 +85,7 @@ struct Chain {
   double outward;  // +1 or -1 along y
   std::int32_t node_base;
   std::int32_t part;
+  std::int32_t range;
 };
 
 // Cube root from + - * / alone, so that every machine gets the same bits.
@@ -91,10 +103,30 @@ int Rounded(double v, int at_least) {
   return n < at_least ? at_least : static_cast<int>(n);
 }
 
+// Node columns (or rows) 0 … n shared by `panels` panels: which panel owns
+// each, its place there, and each panel's width in nodes.
+void SplitNodes(int n, int panels, std::vector<int>& owner, std::vector<int>& offset, std::vector<int>* width) {
+  owner.assign(n + 1, 0);
+  offset.assign(n + 1, 0);
+  if (width) width->assign(panels, 0);
+  for (int p = 0; p < panels; ++p) {
+    const int first = n * p / panels, end = p + 1 == panels ? n + 1 : n * (p + 1) / panels;
+    for (int i = first; i < end; ++i) {
+      owner[i] = p;
+      offset[i] = i - first;
+    }
+    if (width) (*width)[p] = end - first;
+  }
+}
+
 class Vehicle {
  public:
   explicit Vehicle(const VehicleOptions& options);
-  void WriteDeck(OutputFile& out) const;
+  // Numbers each part's nodes and elements in its own range; false when a
+  // part holds more than a range.
+  bool UseSparseIds(std::string& error);
+  std::int64_t RecordCount() const;
+  void WriteDeck(DeckWriter& out) const;
   void WriteHistory(OutputFile& out, int states) const;
 
  private:
@@ -108,6 +140,8 @@ class Vehicle {
   std::vector<Block> blocks_;
   std::vector<Chain> chains_;
   std::int32_t next_node_ = 1;
+  std::int64_t range_ = 0;  // sparse ids: range k from k * range_ + 1; 0: dense ids
+  std::int64_t ElementBase(std::int32_t range, std::int64_t dense) const { return range_ ? range * range_ : dense; }
 };
 
 void Vehicle::AddSurface(std::string name, double x0, double x1, const double origin[3], const double across[3],
@@ -195,6 +229,7 @@ Vehicle::Vehicle(const VehicleOptions& o) {
       k.node_base = next_node_;
       next_node_ += (k.n[0] + 1) * (k.n[1] + 1) * (k.n[2] + 1);
       k.part = 2001 + static_cast<std::int32_t>(blocks_.size());
+      k.range = static_cast<std::int32_t>(parts_.size()) + 1;
       parts_.push_back({k.part,
                         "BLOCK_" + std::to_string(blocks_.size() + 1) + " engine bay solid " +
                             std::to_string(a + 1) + "/" + std::to_string(b + 1),
@@ -215,9 +250,52 @@ Vehicle::Vehicle(const VehicleOptions& o) {
     ch.node_base = next_node_;
     next_node_ += ch.n + 1;
     ch.part = 3001 + c;
+    ch.range = static_cast<std::int32_t>(parts_.size()) + 1;
     parts_.push_back({ch.part, "RAIL_" + std::to_string(c + 1) + " beam rail", 3, 3});
     chains_.push_back(ch);
   }
+}
+
+bool Vehicle::UseSparseIds(std::string& error) {
+  range_ = SparseRangeSize(static_cast<std::int64_t>(parts_.size()));
+  auto fits = [&](std::int64_t count, std::int32_t part) {
+    if (count < range_) return true;
+    error = "--sparse-ids: part " + std::to_string(part) + " holds " + std::to_string(count) +
+            " nodes or elements, more than its id range of " + std::to_string(range_ - 1) +
+            " (ask for fewer elements)";
+    return false;
+  };
+  for (Surface& s : surfaces_) {
+    SplitNodes(s.nu, s.panels_u, s.u_panel, s.u_offset, &s.u_width);
+    std::vector<int> heights;
+    SplitNodes(s.nv, s.panels_v, s.v_panel, s.v_offset, &heights);
+    s.panel_base.assign(static_cast<std::size_t>(s.panels_u) * s.panels_v, 0);
+    for (int b = 0; b < s.panels_v; ++b)
+      for (int a = 0; a < s.panels_u; ++a) {
+        const std::int32_t part = s.first_part + b * s.panels_u + a;
+        const std::int64_t elements = static_cast<std::int64_t>(s.nu * (a + 1) / s.panels_u - s.nu * a / s.panels_u) *
+                                      (s.nv * (b + 1) / s.panels_v - s.nv * b / s.panels_v);
+        if (!fits(static_cast<std::int64_t>(s.u_width[a]) * heights[b], part) || !fits(elements, part)) return false;
+        s.panel_base[b * s.panels_u + a] = static_cast<std::int32_t>(part * range_ + 1);
+      }
+  }
+  for (Block& b : blocks_) {
+    if (!fits(static_cast<std::int64_t>(b.n[0] + 1) * (b.n[1] + 1) * (b.n[2] + 1), b.part)) return false;
+    b.node_base = static_cast<std::int32_t>(b.range * range_ + 1);
+  }
+  for (Chain& c : chains_) {
+    if (!fits(c.n + 1, c.part)) return false;
+    c.node_base = static_cast<std::int32_t>(c.range * range_ + 1);
+  }
+  return true;
+}
+
+std::int64_t Vehicle::RecordCount() const {
+  std::int64_t n = next_node_ - 1;
+  for (const Surface& s : surfaces_) n += static_cast<std::int64_t>(s.nu) * s.nv;
+  for (const Block& b : blocks_) n += static_cast<std::int64_t>(b.n[0]) * b.n[1] * b.n[2];
+  for (const Chain& c : chains_) n += c.n;
+  return n;
 }
 
 struct NodeAt {
@@ -278,49 +356,47 @@ void Vehicle::ForEachNode(Visit&& visit) const {
   }
 }
 
-void Vehicle::WriteDeck(OutputFile& out) const {
+void Vehicle::WriteDeck(DeckWriter& out) const {
   out.Line("$# LS-DYNA Keyword file written by quarvis-generate");
-  out.Line("*KEYWORD");
-  out.Line("*TITLE");
+  out.Keyword("*KEYWORD");
+  out.Keyword("*TITLE");
   out.Line("Vehicle body, full frontal impact against a rigid wall");
-  out.Line("*CONTROL_TERMINATION");
+  out.Keyword("*CONTROL_TERMINATION");
   out.Line("$#  endtim    endcyc     dtmin    endeng    endmas");
   out.Line("       0.1         0       0.0       0.0       0.0");
   out.Line(kRule);
 
-  BeginPartCards(out);
+  out.BeginParts();
   for (std::size_t p = 0; p < parts_.size(); ++p)
-    WritePart(out, parts_[p].heading, p % 4 == 0, parts_[p].number, parts_[p].section, parts_[p].material);
-  out.Line(kRule);
+    out.Part(parts_[p].heading, p % 4 == 0, parts_[p].number, parts_[p].section, parts_[p].material);
+  out.EndParts();
 
-  BeginDataBlock(out, Section::kNodes, "body panels, engine bay blocks, rails");
-  ForEachNode([&](const NodeAt& n) { DeckNode(out, n.id, n.p[0], n.p[1], n.p[2]); });
-  out.Line(kRule);
+  out.BeginNodes("body panels, engine bay blocks, rails");
+  ForEachNode([&](const NodeAt& n) { out.Node(n.id, n.p[0], n.p[1], n.p[2]); });
+  out.EndBlock();
 
-  std::int64_t id = 0;
-  BeginDataBlock(out, Section::kShells, "body panels");
+  std::int64_t id = 0;  // dense ids run on through all elements
+  out.BeginElements(Section::kShells, "body panels");
   for (const Surface& s : surfaces_)
     for (int b = 0; b < s.panels_v; ++b)
       for (int a = 0; a < s.panels_u; ++a) {
         const std::int32_t part = s.first_part + b * s.panels_u + a;
+        std::int64_t local = ElementBase(part, id);
         for (int j = s.nv * b / s.panels_v; j < s.nv * (b + 1) / s.panels_v; ++j)
           for (int i = s.nu * a / s.panels_u; i < s.nu * (a + 1) / s.panels_u; ++i) {
-            out.Int(++id, 8);
-            out.Int(part, 8);
-            out.Int(s.Node(i, j), 8);
-            out.Int(s.Node(i + 1, j), 8);
-            out.Int(s.Node(i + 1, j + 1), 8);
-            out.Int(s.Node(i, j + 1), 8);
-            out.Char('\n');
+            const std::int32_t v[4] = {s.Node(i, j), s.Node(i + 1, j), s.Node(i + 1, j + 1), s.Node(i, j + 1)};
+            out.Element(++local, part, v, 4);
+            ++id;
           }
       }
-  out.Line(kRule);
-  out.Line("*MAT_PIECEWISE_LINEAR_PLASTICITY");
+  out.EndBlock();
+  out.Keyword("*MAT_PIECEWISE_LINEAR_PLASTICITY");
   out.Line("         1  7.85E-09  210000.0       0.3     280.0    1000.0       0.0       0.0");
   out.Line(kRule);
 
-  BeginDataBlock(out, Section::kSolids, "engine bay blocks, wedges along the front top edge");
-  for (const Block& b : blocks_)
+  out.BeginElements(Section::kSolids, "engine bay blocks, wedges along the front top edge");
+  for (const Block& b : blocks_) {
+    std::int64_t local = ElementBase(b.range, id);
     for (int k = 0; k < b.n[2]; ++k)
       for (int j = 0; j < b.n[1]; ++j)
         for (int i = 0; i < b.n[0]; ++i) {
@@ -331,24 +407,23 @@ void Vehicle::WriteDeck(OutputFile& out) const {
             v[4] = v[5];
             v[7] = v[6];
           }
-          out.Int(++id, 8);
-          out.Int(b.part, 8);
-          for (std::int32_t node : v) out.Int(node, 8);
-          out.Char('\n');
+          out.Element(++local, b.part, v, 8);
+          ++id;
         }
-  out.Line(kRule);
+  }
+  out.EndBlock();
 
-  BeginDataBlock(out, Section::kBeams, "rails");
-  for (const Chain& c : chains_)
+  out.BeginElements(Section::kBeams, "rails");
+  for (const Chain& c : chains_) {
+    std::int64_t local = ElementBase(c.range, id);
     for (int i = 0; i < c.n; ++i) {
-      out.Int(++id, 8);
-      out.Int(c.part, 8);
-      out.Int(c.node_base + i, 8);
-      out.Int(c.node_base + i + 1, 8);
-      out.Char('\n');
+      const std::int32_t v[2] = {c.node_base + i, c.node_base + i + 1};
+      out.Element(++local, c.part, v, 2);
+      ++id;
     }
-  out.Line(kRule);
-  out.Line("*END");
+  }
+  out.EndBlock();
+  out.Keyword("*END");
 }
 
 void Vehicle::WriteHistory(OutputFile& out, int states) const {
@@ -395,9 +470,10 @@ void Vehicle::WriteHistory(OutputFile& out, int states) const {
 }  // namespace
 
 bool WriteVehicle(const std::string& folder, const VehicleOptions& options, std::string& error) {
-  const Vehicle vehicle(options);
+  Vehicle vehicle(options);
+  if (options.deck.sparse_ids && !vehicle.UseSparseIds(error)) return false;
   const std::filesystem::path base = std::filesystem::path(folder) / options.name;
-  OutputFile deck(base.string() + ".dyn");
+  DeckWriter deck(folder, options.name, options.deck, vehicle.RecordCount());
   if (!deck.Open(error)) return false;
   vehicle.WriteDeck(deck);
   if (!deck.Close(error)) return false;
