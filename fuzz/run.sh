@@ -10,7 +10,7 @@ target=${1:-all}
 seconds=${2:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUARVIS_FUZZ=ON -DQUARVIS_BUILD_TESTS=OFF \
   -DQUARVIS_BUILD_BENCH=OFF -DQUARVIS_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(fuzz_deck fuzz_deck_history fuzz_step1 fuzz_d3plot)
+targets=(fuzz_deck fuzz_deck_history fuzz_keyword_deck fuzz_step1 fuzz_d3plot)
 [ "$target" = all ] || targets=("$target")
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 mkdir -p fuzz/crashes
