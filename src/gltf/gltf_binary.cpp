@@ -8,8 +8,34 @@ namespace quarvis {
 
 using nlohmann::json;
 
-GltfBinary::GltfBinary(json& doc, TextOutput* out, bool compact) : doc_(doc), out_(out), compact_(compact) {
-  doc_["bufferViews"] = json::array();
+GltfBinary::GltfBinary(json& doc, TextOutput* out, bool compact) : doc_(doc), out_(out), compact_(compact) {}
+
+void GltfBinary::Append(std::string& list, const json& item) {
+  list += list.empty() ? '[' : ',';
+  list += item.dump();
+}
+
+int GltfBinary::AddView(const json& view) {
+  if (!out_) Append(views_text_, view);
+  return views_++;
+}
+
+std::vector<std::string> GltfBinary::TakeText() {
+  std::vector<std::string> pieces;
+  pieces.push_back(doc_.dump());
+  pieces.back().pop_back();  // the closing brace
+  if (!accessors_text_.empty()) {
+    pieces.push_back(",\"accessors\":");
+    pieces.push_back(std::move(accessors_text_));
+    pieces.push_back("]");
+  }
+  if (!views_text_.empty()) {
+    pieces.push_back(",\"bufferViews\":");
+    pieces.push_back(std::move(views_text_));
+    pieces.push_back("]");
+  }
+  pieces.push_back("}");
+  return pieces;
 }
 
 void GltfBinary::Put(const void* bytes, std::size_t size) {
@@ -29,8 +55,7 @@ int GltfBinary::View(const void* bytes, std::size_t size, int byte_stride, int t
   if (byte_stride > 0) view["byteStride"] = byte_stride;
   if (target > 0) view["target"] = target;
   Put(bytes, size);
-  doc_["bufferViews"].push_back(std::move(view));
-  return static_cast<int>(doc_["bufferViews"].size() - 1);
+  return AddView(view);
 }
 
 int GltfBinary::CompressedView(const void* bytes, std::size_t count, std::size_t stride, MeshoptMode mode,
@@ -84,17 +109,13 @@ int GltfBinary::CompressedView(const void* bytes, std::size_t count, std::size_t
                                                    {"mode", kModes[static_cast<int>(mode)]}};
   fallback_size_ += count * stride;
   Put(coded_.data(), coded);
-  doc_["bufferViews"].push_back(std::move(view));
-  return static_cast<int>(doc_["bufferViews"].size() - 1);
+  return AddView(std::move(view));
 }
 
 void GltfBinary::Finish() {
   Pad();
   // A scene without geometry has no buffer (a buffer may not be empty).
-  if (size_ == 0) {
-    doc_.erase("bufferViews");
-    return;
-  }
+  if (size_ == 0) return;
   json buffers = json::array();
   buffers.push_back({{"byteLength", size_}});
   if (fallback_size_ > 0)
@@ -103,16 +124,19 @@ void GltfBinary::Finish() {
   doc_["buffers"] = std::move(buffers);
 }
 
-int AddAccessor(json& doc, int view, int component_type, std::size_t count, const char* type,
-                const std::vector<double>& min, const std::vector<double>& max, bool normalized) {
-  json accessor = {{"componentType", component_type}, {"count", count}, {"type", type}};
-  if (view >= 0) accessor["bufferView"] = view;
-  if (normalized) accessor["normalized"] = true;
-  if (!min.empty()) accessor["min"] = min;
-  if (!max.empty()) accessor["max"] = max;
-  if (!doc.contains("accessors")) doc["accessors"] = json::array();
-  doc["accessors"].push_back(std::move(accessor));
-  return static_cast<int>(doc["accessors"].size() - 1);
+int GltfBinary::Accessor(int view, int component_type, std::size_t count, const char* type,
+                         const std::vector<double>& min, const std::vector<double>& max, bool normalized,
+                         json sparse) {
+  if (!out_) {
+    json accessor = {{"componentType", component_type}, {"count", count}, {"type", type}};
+    if (view >= 0) accessor["bufferView"] = view;
+    if (normalized) accessor["normalized"] = true;
+    if (!min.empty()) accessor["min"] = min;
+    if (!max.empty()) accessor["max"] = max;
+    if (!sparse.is_null()) accessor["sparse"] = std::move(sparse);
+    Append(accessors_text_, accessor);
+  }
+  return accessors_++;
 }
 
 }  // namespace quarvis

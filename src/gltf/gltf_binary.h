@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,13 +37,27 @@ class GltfBinary {
   // attributes; 2 or 4 for indices), meshopt-coded in a compact scene.
   int CompressedView(const void* bytes, std::size_t count, std::size_t stride, MeshoptMode mode, int target);
 
+  // Adds an accessor; min and max are left out when empty, sparse when
+  // null. Returns its index.
+  int Accessor(int view, int component_type, std::size_t count, const char* type, const std::vector<double>& min,
+               const std::vector<double>& max, bool normalized = false, nlohmann::json sparse = nullptr);
+
   // Adds the buffers (the binary chunk, and in a compact scene the fallback
   // buffer the coded views decode into) to the document.
   void Finish();
 
   std::uint64_t Size() const { return size_; }
 
+  // The document's text in pieces, to be written one after the other: the
+  // views and accessors are kept as text as they come (one small object
+  // each, however many there are), the rest is the document's. Leaves the
+  // binary's own texts empty.
+  std::vector<std::string> TakeText();
+
  private:
+  int AddView(const nlohmann::json& view);
+  void Append(std::string& list, const nlohmann::json& item);
+
   void Put(const void* bytes, std::size_t size);
   void Pad();
 
@@ -51,12 +66,11 @@ class GltfBinary {
   bool compact_;
   std::uint64_t size_ = 0;           // bytes of the binary chunk so far
   std::uint64_t fallback_size_ = 0;  // bytes the coded views decode to
+  // Counted in both passes; only the layout pass keeps their text.
+  int views_ = 0, accessors_ = 0;
+  std::string views_text_, accessors_text_;
   std::vector<unsigned char> coded_;
   std::vector<unsigned int> indices_;
 };
-
-// Adds an accessor; min and max are left out when empty. Returns its index.
-int AddAccessor(nlohmann::json& doc, int view, int component_type, std::size_t count, const char* type,
-                const std::vector<double>& min, const std::vector<double>& max, bool normalized = false);
 
 }  // namespace quarvis

@@ -83,7 +83,7 @@ class DocumentBuilder {
  public:
   DocumentBuilder(const GltfScene& s, TextOutput* out) : s_(s), bin_(doc_, out, s.compact) {}
 
-  json& Build() {
+  void Build() {
     doc_["asset"] = {{"version", "2.0"}, {"generator", std::string("Quarvis ") + QUARVIS_VERSION}};
     if (s_.compact) {
       const json used = {"KHR_mesh_quantization", "EXT_meshopt_compression"};
@@ -106,9 +106,14 @@ class DocumentBuilder {
     doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
     if (s_.frames) AddAnimation();
     bin_.Finish();
-    return doc_;
   }
 
+  // The document's text in pieces; the builder is spent afterwards.
+  std::vector<std::string> TakeText() {
+    std::vector<std::string> pieces = bin_.TakeText();
+    json().swap(doc_);
+    return pieces;
+  }
   std::uint64_t BinarySize() const { return bin_.Size(); }
 
  private:
@@ -164,10 +169,10 @@ class DocumentBuilder {
     if (vertices <= 65535) {
       shorts_.assign(indices_.begin(), indices_.end());
       const int view = bin_.CompressedView(shorts_.data(), shorts_.size(), 2, mode, kGltfElementArrayBuffer);
-      return AddAccessor(doc_, view, kGltfUnsignedShort, shorts_.size(), "SCALAR", {}, {});
+      return bin_.Accessor(view, kGltfUnsignedShort, shorts_.size(), "SCALAR", {}, {});
     }
     const int view = bin_.CompressedView(indices_.data(), indices_.size(), 4, mode, kGltfElementArrayBuffer);
-    return AddAccessor(doc_, view, kGltfUnsignedInt, indices_.size(), "SCALAR", {}, {});
+    return bin_.Accessor(view, kGltfUnsignedInt, indices_.size(), "SCALAR", {}, {});
   }
 
   // Texture coordinates as a VRML browser makes them for a face set without
@@ -190,7 +195,7 @@ class DocumentBuilder {
       floats_[2 * n + 1] = size > 0 ? static_cast<float>((p[axes[1]] - lo[axes[1]]) / size) : 0.0f;
     }
     const int view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 8, kGltfArrayBuffer);
-    return AddAccessor(doc_, view, kGltfFloat, count, "VEC2", {}, {});
+    return bin_.Accessor(view, kGltfFloat, count, "VEC2", {}, {});
   }
 
   int AddMesh(std::size_t p, json& node) {
@@ -234,7 +239,7 @@ class DocumentBuilder {
     std::vector<double> lo, hi;
     Bounds(base_.data(), count, 3, lo, hi);
     const int view = bin_.View(base_.data(), base_.size() * sizeof(float), 12, kGltfArrayBuffer);
-    const int position = AddAccessor(doc_, view, kGltfFloat, count, "VEC3", lo, hi);
+    const int position = bin_.Accessor(view, kGltfFloat, count, "VEC3", lo, hi);
 
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
       floats_.resize(count * 3);
@@ -251,7 +256,7 @@ class DocumentBuilder {
       Bounds(floats_.data(), count, 3, lo, hi);
       int target = -1;
       if (moved_.empty()) {
-        target = AddAccessor(doc_, -1, kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
+        target = bin_.Accessor(-1, kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
       } else if (moved_.size() * 16 < count * 12) {
         // Sparse: the indices and values of the moved points only; the
         // bounds include the zeros of the others.
@@ -261,13 +266,13 @@ class DocumentBuilder {
         for (std::size_t i = 0; i < moved_.size(); ++i)
           std::memcpy(&sparse_values_[3 * i], &floats_[3 * moved_[i]], 3 * sizeof(float));
         const int value_view = bin_.View(sparse_values_.data(), sparse_values_.size() * sizeof(float), 0, 0);
-        target = AddAccessor(doc_, -1, kGltfFloat, count, "VEC3", lo, hi);
-        doc_["accessors"][target]["sparse"] = {{"count", moved_.size()},
-                                               {"indices", {{"bufferView", index_view}, {"componentType", kGltfUnsignedInt}}},
-                                               {"values", {{"bufferView", value_view}}}};
+        target = bin_.Accessor(-1, kGltfFloat, count, "VEC3", lo, hi, false,
+                               {{"count", moved_.size()},
+                                {"indices", {{"bufferView", index_view}, {"componentType", kGltfUnsignedInt}}},
+                                {"values", {{"bufferView", value_view}}}});
       } else {
         const int target_view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 12, kGltfArrayBuffer);
-        target = AddAccessor(doc_, target_view, kGltfFloat, count, "VEC3", lo, hi);
+        target = bin_.Accessor(target_view, kGltfFloat, count, "VEC3", lo, hi);
       }
       targets.push_back({{"POSITION", target}});
     }
@@ -305,7 +310,7 @@ class DocumentBuilder {
     std::vector<double> blo, bhi;
     Bounds(base_q_.data(), count, 4, blo, bhi);
     const int view = bin_.CompressedView(base_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
-    const int position = AddAccessor(doc_, view, kGltfShort, count, "VEC3", blo, bhi, true);
+    const int position = bin_.Accessor(view, kGltfShort, count, "VEC3", blo, bhi, true);
 
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
       quantize(f, frame_q_);
@@ -316,12 +321,12 @@ class DocumentBuilder {
       }
       int target = -1;
       if (!moved) {
-        target = AddAccessor(doc_, -1, kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
+        target = bin_.Accessor(-1, kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
       } else {
         Bounds(frame_q_.data(), count, 4, blo, bhi);
         const int target_view =
             bin_.CompressedView(frame_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
-        target = AddAccessor(doc_, target_view, kGltfShort, count, "VEC3", blo, bhi, true);
+        target = bin_.Accessor(target_view, kGltfShort, count, "VEC3", blo, bhi, true);
       }
       targets.push_back({{"POSITION", target}});
     }
@@ -365,9 +370,9 @@ class DocumentBuilder {
 
     json samplers = json::array(), channels = json::array();
     const int time_view = bin_.View(times.data(), times.size() * sizeof(float), 0, 0);
-    const int input = AddAccessor(doc_, time_view, kGltfFloat, times.size(), "SCALAR", {times.front()}, {times.back()});
+    const int input = bin_.Accessor(time_view, kGltfFloat, times.size(), "SCALAR", {times.front()}, {times.back()});
     const int weight_view = bin_.View(weights.data(), weights.size() * sizeof(float), 0, 0);
-    const int output = AddAccessor(doc_, weight_view, kGltfFloat, weights.size(), "SCALAR", {}, {});
+    const int output = bin_.Accessor(weight_view, kGltfFloat, weights.size(), "SCALAR", {}, {});
     const std::vector<PartGeometry>& parts = *s_.parts;
     for (std::size_t p = 0; p < parts.size(); ++p) {
       if (mesh_of_part_[p] < 0) continue;
@@ -392,9 +397,9 @@ class DocumentBuilder {
         out = {s, s, s, 0, 0, 0};
       }
       const int in_view = bin_.View(in.data(), in.size() * sizeof(float), 0, 0);
-      const int in_accessor = AddAccessor(doc_, in_view, kGltfFloat, in.size(), "SCALAR", {in.front()}, {in.back()});
+      const int in_accessor = bin_.Accessor(in_view, kGltfFloat, in.size(), "SCALAR", {in.front()}, {in.back()});
       const int out_view = bin_.View(out.data(), out.size() * sizeof(float), 0, 0);
-      const int out_accessor = AddAccessor(doc_, out_view, kGltfFloat, out.size() / 3, "VEC3", {}, {});
+      const int out_accessor = bin_.Accessor(out_view, kGltfFloat, out.size() / 3, "VEC3", {}, {});
       samplers.push_back({{"input", in_accessor}, {"output", out_accessor}, {"interpolation", "STEP"}});
       channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", p + 1}, {"path", "scale"}}}});
     }
@@ -425,11 +430,19 @@ void PutU32(TextOutput& out, std::uint32_t v) {
 
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error) {
   // Layout pass: the document with every view's place, and the chunk's size.
-  DocumentBuilder layout(scene, nullptr);
-  std::string text = layout.Build().dump();
-  text.append((4 - text.size() % 4) % 4, ' ');
-  const std::uint64_t binary = layout.BinarySize();
-  const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
+  std::vector<std::string> text;
+  std::uint64_t binary = 0;
+  {
+    DocumentBuilder layout(scene, nullptr);
+    layout.Build();
+    text = layout.TakeText();
+    binary = layout.BinarySize();
+  }
+  std::size_t text_size = 0;
+  for (const std::string& piece : text) text_size += piece.size();
+  text.push_back(std::string((4 - text_size % 4) % 4, ' '));
+  text_size += text.back().size();
+  const std::uint64_t total = 12 + 8 + text_size + (binary > 0 ? 8 + binary : 0);
   if (total > std::numeric_limits<std::uint32_t>::max()) {
     error = "the scene needs " + std::to_string(total) + " bytes, more than a binary glTF file holds (4 GiB)";
     return false;
@@ -443,9 +456,13 @@ bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string
   out.Put("glTF");
   PutU32(out, 2);
   PutU32(out, static_cast<std::uint32_t>(total));
-  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  PutU32(out, static_cast<std::uint32_t>(text_size));
   out.Put("JSON");
-  out.Put(text);
+  // In slices: the writer's buffer would otherwise grow to a whole piece.
+  for (std::string& piece : text) {
+    for (std::size_t at = 0; at < piece.size(); at += 1 << 19) out.Put(std::string_view(piece).substr(at, 1 << 19));
+    std::string().swap(piece);
+  }
   if (binary > 0) {
     PutU32(out, static_cast<std::uint32_t>(binary));
     out.Put(std::string_view("BIN\0", 4));
