@@ -1,0 +1,39 @@
+#!/usr/bin/env node
+// A published glTF scene (quarvis publish on BASE.glb) in headless chromium
+// with software WebGL: time from opening the page to the first frame drawn
+// with the scene, then frames per second while the animation plays.
+//
+// Usage: node bench/gltf-viewer-load.mjs PUBLISHED_FOLDER [SECONDS_OF_PLAY]
+
+import { chromium } from "playwright-core";
+import path from "node:path";
+import { startServer } from "../tests/web/static-server.mjs";
+
+const folder = path.resolve(process.argv[2]);
+const seconds = Number(process.argv[3] ?? 10);
+const server = await startServer(folder);
+const browser = await chromium.launch({
+  executablePath: process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu"],
+});
+const page = await browser.newPage({ viewport: { width: 1200, height: 660 } });
+page.setDefaultTimeout(600000);
+const opened = performance.now();
+await page.goto(server.origin + "/");
+await page.evaluate(async () => {
+  const v = await window.QuarvisGltfViewer.ready;
+  const first = v.frames();
+  while (v.frames() === first) await new Promise((r) => requestAnimationFrame(r));
+});
+const ready = (performance.now() - opened) / 1000;
+const played = await page.evaluate(async (s) => {
+  const v = await window.QuarvisGltfViewer.ready;
+  v.setPlaying(true);
+  const from = v.frames(), t0 = performance.now();
+  await new Promise((r) => setTimeout(r, s * 1000));
+  return { frames: v.frames() - from, ms: performance.now() - t0 };
+}, seconds);
+console.log(`first frame ${ready.toFixed(1)} s after opening; playing ${(played.frames / (played.ms / 1000)).toFixed(1)} frames/s`);
+await browser.close();
+server.srv.close();
