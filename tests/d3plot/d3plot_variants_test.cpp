@@ -23,6 +23,8 @@ struct Variant {
   TinyOptions options;
 };
 
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
 class D3plotVariantTest : public test::InTempFolder, public ::testing::WithParamInterface<Variant> {};
 
 TEST_P(D3plotVariantTest, ReadsGeometryPositionsAndFlags) {
