@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth
   chromium
+  clang libclang-rt-dev  # fuzz/run.sh: libFuzzer and the sanitizers' runtimes
 )
 # Node.js runs the browser checks of the scenes; machines that bring their
 # own Node.js keep it.
