@@ -82,6 +82,9 @@ bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUs
     FileInput in;
     in.Open(members_[0]);
     const d3plot_detail::Control c = d3plot_detail::ReadControl(in);
+    // A model without nodes has nothing to show; its states could be a
+    // single word each, and the time table as large as the file many times.
+    if (c.numnp == 0) Fail(root, 16 * U(c.format.word_size), "at least one node (NUMNP, word 16)", "0");
     if (use == D3plotUse::kHistory && c.iu == 0)
       Fail(root, 20 * U(c.format.word_size), "node positions in the states (IU = 1 or 2, word 20)",
            "IU = 0: the file holds no node positions");

@@ -171,6 +171,8 @@ TEST_F(D3plotGeneratedTest, DamagedFamiliesGiveLocatedErrors) {
       {"node count beyond the file", [](const fs::path& d, std::uint64_t) { PatchWord(d / "d3plot", 16, 1 << 30); },
        D3plotUse::kModel,
        {"d3plot: expected a count that fits in a file of ", " in word 16 at byte 64, found 1073741824"}},
+      {"no nodes", [](const fs::path& d, std::uint64_t) { PatchWord(d / "d3plot", 16, 0); }, D3plotUse::kModel,
+       {"d3plot: expected at least one node (NUMNP, word 16) at byte 64, found 0"}},
       {"no plausible control words", [](const fs::path& d, std::uint64_t) { PatchWord(d / "d3plot", 15, 0); },
        D3plotUse::kModel,
        {"d3plot: expected the control words of a d3plot file", "at byte 0", "no plausible combination"}},
