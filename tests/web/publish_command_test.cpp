@@ -170,6 +170,55 @@ TEST_F(PublishCommandTest, AnEarlierFolderIsReplacedOnlyWhenItIsAPublishedOneAnd
   EXPECT_TRUE(fs::is_regular_file("empty/index.html"));
 }
 
+// A glTF scene alone goes with the three.js viewer and the files of
+// three.js it imports; beside a VRML scene only with --gltf, which needs one.
+TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
+  for (const char* f : {"web/quarvis-gltf-viewer.js", "web/quarvis-gltf-viewer.css"}) Touch(f);
+  for (const char* f : {"LICENSE", "package.json", "build/three.module.js", "build/three.core.js", "build/three.cjs",
+                        "examples/jsm/loaders/GLTFLoader.js", "examples/jsm/loaders/OBJLoader.js",
+                        "examples/jsm/utils/BufferGeometryUtils.js", "examples/jsm/utils/SkeletonUtils.js",
+                        "examples/jsm/controls/OrbitControls.js", "examples/jsm/libs/meshopt_decoder.module.js"})
+    Touch(std::string("three/") + f);
+  const std::string publish = "QUARVIS_THREE_DIR='" + (Folder() / "three").string() + "' " + Publish("");
+  ASSERT_EQ(RunCommand(Quarvis() + " convert models/frame.dyn --format gltf").status, 0);
+  CommandResult r = RunCommand(publish + "models/frame");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path out = Folder() / "models/frame_web";
+  EXPECT_EQ(FilesUnder(out), (std::set<std::string>{"index.html", "frame.glb", "viewer/quarvis-gltf-viewer.js",
+                                                     "viewer/quarvis-gltf-viewer.css", "viewer/three/LICENSE",
+                                                     "viewer/three/build/three.module.js",
+                                                     "viewer/three/build/three.core.js",
+                                                     "viewer/three/examples/jsm/loaders/GLTFLoader.js",
+                                                     "viewer/three/examples/jsm/utils/BufferGeometryUtils.js",
+                                                     "viewer/three/examples/jsm/utils/SkeletonUtils.js",
+                                                     "viewer/three/examples/jsm/controls/OrbitControls.js",
+                                                     "viewer/three/examples/jsm/libs/meshopt_decoder.module.js"}));
+  const std::string page = ReadFile(out / "index.html");
+  EXPECT_NE(page.find("data-src=\"frame.glb\""), std::string::npos) << page;
+  EXPECT_NE(page.find("\"three\": \"./viewer/three/build/three.module.js\""), std::string::npos) << page;
+  EXPECT_EQ(ReadFile(out / "frame.glb"), ReadFile("models/frame.glb"));
+
+  // Beside a VRML scene the X_ITE viewer stays the default.
+  ASSERT_EQ(RunCommand(Quarvis() + " step1 models/frame").status, 0);
+  ASSERT_EQ(RunCommand(publish + "models/frame").status, 0);
+  EXPECT_TRUE(fs::exists(out / "frame.wrl"));
+  EXPECT_FALSE(fs::exists(out / "frame.glb"));
+  ASSERT_EQ(RunCommand(publish + "models/frame --gltf").status, 0);
+  EXPECT_TRUE(fs::exists(out / "frame.glb"));
+  EXPECT_FALSE(fs::exists(out / "frame.wrl"));
+
+  fs::remove("models/frame.glb");
+  r = RunCommand(publish + "models/frame --gltf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("frame.glb does not exist"), std::string::npos) << r.err;
+  // A missing three.js file is named.
+  ASSERT_EQ(RunCommand(Quarvis() + " step1 models/frame --format gltf").status, 0);
+  fs::remove("three/examples/jsm/libs/meshopt_decoder.module.js");
+  r = RunCommand(publish + "models/frame --gltf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("meshopt_decoder.module.js is missing"), std::string::npos) << r.err;
+}
+
 TEST_F(PublishCommandTest, FailuresAndUsage) {
   CommandResult r = RunCommand(Publish("models/frame"));
   EXPECT_EQ(r.status, 1);
