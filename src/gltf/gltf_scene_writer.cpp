@@ -210,7 +210,7 @@ class DocumentBuilder {
     json attributes;
     json targets = json::array();
     if (s_.compact)
-      attributes["POSITION"] = AddQuantizedPositions(part, base, node, targets);
+      attributes["POSITION"] = AddQuantizedPositions(p, base, node, targets);
     else
       attributes["POSITION"] = AddFloatPositions(part, base, targets);
     if (GltfPartTextured(s_, p)) attributes["TEXCOORD_0"] = AddTextureCoordinates(part, base);
@@ -282,7 +282,8 @@ class DocumentBuilder {
   // Compact scene: positions as normalized shorts of the part's own box
   // over all frames (the node's translation and scale undo that), targets
   // as differences of those shorts, all meshopt-coded.
-  int AddQuantizedPositions(const PartGeometry& part, std::int32_t base, json& node, json& targets) {
+  int AddQuantizedPositions(std::size_t p, std::int32_t base, json& node, json& targets) {
+    const PartGeometry& part = (*s_.parts)[p];
     const std::size_t count = part.nodes.size();
     Vec3 lo = Point(part, base, 0), hi = lo;
     for (std::int32_t f = s_.frames ? 0 : -1; f < std::max(FrameCount(), 0); ++f)
@@ -296,7 +297,7 @@ class DocumentBuilder {
     const double scale = half > 0 ? 2 * half : 1.0;
     node["translation"] = {centre[0], centre[1], centre[2]};
     node["scale"] = {scale, scale, scale};
-    node_scale_[&part - s_.parts->data()] = scale;
+    node_scale_[p] = scale;
 
     auto quantize = [&](std::int32_t f, std::vector<std::int16_t>& q) {
       q.assign(count * 4, 0);
