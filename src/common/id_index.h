@@ -79,10 +79,14 @@ class IdIndex {
   };
   static constexpr std::int32_t kEmpty = INT32_MIN;  // never a valid id
 
-  // Multiplicative mixing: consecutive ids spread over the table.
+  // Multiplicative mixing of runs of 16 consecutive ids: the runs spread over
+  // the table, while the ids of one run take neighbouring slots, so that a
+  // deck numbered in runs (as decks are) finds its ids in the cache lines it
+  // used last rather than missing the cache on every id.
   static std::size_t Hash(std::int32_t id) {
-    std::uint64_t h = static_cast<std::uint32_t>(id) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32);
+    const std::uint32_t u = static_cast<std::uint32_t>(id);
+    std::uint64_t h = (u >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) << 4 | (u & 15u);
   }
 
   std::vector<Slot> slots_;

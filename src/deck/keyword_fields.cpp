@@ -37,6 +37,21 @@ std::string_view CardFields::Field(int i) const {
 }
 
 bool ParseDeckInteger(std::string_view text, std::int64_t& value) {
+  // Plain digits, nearly every id of a deck, without the general parser; 18
+  // digits cannot overflow.
+  if (!text.empty() && text.size() <= 18) {
+    std::int64_t v = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
+    if (i == text.size()) {
+      value = v;
+      return true;
+    }
+  }
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   std::int64_t v = 0;

@@ -126,6 +126,7 @@ class KeywordReader {
   bool RealField(const Cursor& c, const CardFields& f, int i, const char* what, double fallback, double& value);
   bool Substitute(const Cursor& c, std::string_view& text, bool& negate, std::string& holder, const char* what);
 
+  std::size_t CardsLeft(const Cursor& c, std::size_t card_length) const;
   bool Nodes(Cursor& c, CardFormat format, const IncludeContext& context);
   bool Parts(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context);
   bool Elements(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context);
@@ -400,12 +401,28 @@ bool KeywordReader::ReadFile(const std::string& path, const IncludeContext& cont
   return true;
 }
 
+// About how many cards like this one the rest of the file holds, at most one
+// per 32 bytes and 16 million: room reserved for them up front spares the
+// tables their copies as they grow, and pages never written cost no memory.
+std::size_t KeywordReader::CardsLeft(const Cursor& c, std::size_t card_length) const {
+  const std::uint64_t left = c.in.FileSize() > c.in.BytesConsumed() ? c.in.FileSize() - c.in.BytesConsumed() : 0;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(left / std::max<std::uint64_t>(card_length + 1, 32), std::uint64_t{1} << 24));
+}
+
 bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& context) {
   const int id = IdWidth(format), real = RealWidth(format);
   const int widths[4] = {id, real, real, real};
   std::string_view card;
+  bool first = true;
   while (NextCard(c, card)) {
     if (IsBlankLine(card)) continue;
+    if (first) {
+      const std::size_t more = 1 + CardsLeft(c, card.size());
+      model_.nodes.reserve(model_.nodes.size() + more);
+      node_places_.reserve(node_places_.size() + more);
+      first = false;
+    }
     CardFields f(card, widths, 4);
     NodeRecord node;
     if (!IdField(c, f, 0, "a node id", context.node_offset, node.number) ||
@@ -514,6 +531,12 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
   const bool line_element = kind == ElementKind::kBeam || kind == ElementKind::kDiscrete || kind == ElementKind::kSeatbelt;
   std::string_view card;
   bool have_card = NextCard(c, card);
+  if (have_card) {
+    const std::size_t more = 1 + CardsLeft(c, card.size());
+    model_.elements.reserve(model_.elements.size() + more);
+    model_.element_lines.reserve(model_.element_lines.size() + more);
+    model_.element_files.reserve(model_.element_files.size() + more);
+  }
   while (have_card) {
     if (IsBlankLine(card)) {
       have_card = NextCard(c, card);
