@@ -31,8 +31,22 @@ namespace {
 
 struct Model {
   long long elements = 0;  // requested size
+  std::string deck_kind;   // one of kDeckKinds
   std::string name;
   fs::path deck, history;
+};
+
+// The decks a model can be written as: the layout and numbering, and the
+// generator's options for it.
+struct DeckKind {
+  std::string_view name;
+  std::vector<std::string> options;
+};
+const std::vector<DeckKind> kDeckKinds = {
+    {"banner", {}},
+    {"banner-sparse", {"--sparse-ids"}},
+    {"keyword", {"--layout", "keyword"}},
+    {"keyword-sparse", {"--layout", "keyword", "--sparse-ids"}},
 };
 
 // A command to measure: its input files (for the throughput figure) and its
@@ -50,6 +64,9 @@ fs::path SceneFile(const Model& m) { return m.deck.parent_path() / (m.name + ".w
 
 std::vector<Stage> Stages() {
   return {
+      {"step0-deck", [](const Model& m) { return std::vector<fs::path>{m.deck}; },
+       [](const Model& m) { return std::vector<std::string>{QUARVIS_CLI_PATH, "step0", m.deck.string()}; },
+       [](const Model& m) { return std::vector<fs::path>{ModelFile(m)}; }},
       {"step0", [](const Model& m) { return std::vector<fs::path>{m.deck, m.history}; },
        [](const Model& m) {
          return std::vector<std::string>{QUARVIS_CLI_PATH, "step0", m.deck.string(), "--history", m.history.string()};
@@ -75,6 +92,7 @@ struct RunResult {
   int exit_code = -1;
   double seconds = 0;
   double peak_mb = 0;  // resident set, MiB
+  double cpu_seconds = 0;  // user and system time: the figure to compare on a shared machine
   std::string out;
 };
 
@@ -118,6 +136,8 @@ RunResult Run(const std::vector<std::string>& argv, const fs::path& error_file) 
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+  r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return r;
@@ -160,12 +180,16 @@ bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
 }
 
 const char* const kUsage =
-    "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--stages NAME,...] [--states S] [--repeat R]\n"
-    "                     [--regenerate]\n"
+    "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--decks KIND,...] [--stages NAME,...] [--states S]\n"
+    "                     [--repeat R] [--regenerate]\n"
     "\n"
     "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
     "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
-    "  --stages LIST  stages to run, in their fixed order (default all: step0,step1-st,step1)\n"
+    "  --decks LIST   decks of each model (default banner): banner, banner-sparse, keyword,\n"
+    "                 keyword-sparse (the keyword format in fixed columns; sparse: each\n"
+    "                 part's ids in a range of its own)\n"
+    "  --stages LIST  stages to run, in their fixed order (default all:\n"
+    "                 step0-deck,step0,step1-st,step1; step0-deck reads the deck alone)\n"
     "  --states S     history states of the models (default 20)\n"
     "  --repeat R     runs of each stage; the fastest is reported (default 1)\n"
     "  --regenerate   write the models again even when present\n";
@@ -178,6 +202,7 @@ int main(int argc, char** argv) {
   int states = 20, repeat = 1;
   bool regenerate = false;
   std::vector<std::string> selected;  // stage names; empty: all
+  std::vector<std::string> decks = {"banner"};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     bool has_value = i + 1 < argc;
@@ -193,12 +218,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarvis-bench: --sizes expects element counts of at least 100, e.g. 10000,100000\n");
         return 2;
       }
-    } else if (a == "--stages" && has_value) {
+    } else if ((a == "--stages" || a == "--decks") && has_value) {
+      std::vector<std::string>& names = a == "--stages" ? selected : decks;
+      names.clear();
       std::string_view list = argv[++i];
       while (!list.empty()) {
         std::size_t comma = list.find(',');
-        selected.emplace_back(list.substr(0, comma));
+        names.emplace_back(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+      }
+      for (const std::string& d : a == "--decks" ? decks : std::vector<std::string>{}) {
+        if (std::none_of(kDeckKinds.begin(), kDeckKinds.end(), [&](const DeckKind& k) { return k.name == d; })) {
+          std::fprintf(stderr, "quarvis-bench: unknown deck kind %s\n%s", d.c_str(), kUsage);
+          return 2;
+        }
       }
     } else if ((a == "--states" || a == "--repeat") && has_value) {
       int v = std::atoi(argv[++i]);
@@ -224,74 +257,83 @@ int main(int argc, char** argv) {
       "work folder %s, %d states\n"
       "input MB: 10^6 bytes of the stage's input (step0: deck + history, step1: model file + history)\n"
       "out MB: 10^6 bytes written (model file or scene); step1-st is the static scene, step1 the dynamic one\n"
+      "cpu s: user and system time of the stage; MB/s: input MB over wall time (over cpu s in brackets)\n"
       "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n\n",
       work.c_str(), states);
-  std::printf("%-8s %10s %10s %9s %8s %9s %9s %9s %10s %9s\n", "stage", "model", "input MB", "wall s", "MB/s",
-              "out MB", "out MB/s", "peak MB", "elements", "deleted");
+  std::printf("%-10s %-14s %10s %10s %9s %8s %8s %9s %9s %9s %10s %9s\n", "stage", "deck", "model", "input MB",
+              "wall s", "cpu s", "MB/s", "(cpu)", "out MB", "peak MB", "elements", "deleted");
   std::fflush(stdout);
   int failures = 0;
   for (long long size : sizes) {
-    Model m;
-    m.elements = size;
-    m.name = "vehicle_" + std::to_string(size) + "_s" + std::to_string(states);
-    m.deck = work / (m.name + ".dyn");
-    m.history = work / (m.name + ".tme");
-    if (regenerate || !fs::exists(m.deck) || !fs::exists(m.history)) {
-      RunResult g = Run({QUARVIS_GENERATOR_PATH, "vehicle", work.string(), "--elements", std::to_string(size),
-                         "--states", std::to_string(states), "--name", m.name},
-                        work / (m.name + ".generate.err"));
-      if (!g.ok) {
-        std::fprintf(stderr, "quarvis-bench: generating %s failed (exit %d), see %s\n", m.name.c_str(), g.exit_code,
-                     (work / (m.name + ".generate.err")).c_str());
-        ++failures;
-        continue;
-      }
-      double mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
-      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9s %9s %9.1f %10s %9s\n", "generate", size, mb, g.seconds,
-                  mb / g.seconds, "-", "-", g.peak_mb, "-", "-");
-      std::fflush(stdout);
-    }
-    for (const Stage& stage : Stages()) {
-      if (!selected.empty() && std::find(selected.begin(), selected.end(), stage.name) == selected.end()) continue;
-      std::uintmax_t input_bytes = 0;
-      bool inputs_present = true;
-      for (const fs::path& p : stage.inputs(m)) {
-        std::uintmax_t size = fs::file_size(p, ec);
-        if (ec) {
-          std::fprintf(stderr, "quarvis-bench: %s on %s skipped: %s is missing\n", stage.name.c_str(), m.name.c_str(),
-                       p.c_str());
-          inputs_present = false;
-          break;
-        }
-        input_bytes += size;
-      }
-      if (!inputs_present) {
-        ++failures;
-        continue;
-      }
-      const double input_mb = static_cast<double>(input_bytes) / 1e6;
-      std::optional<RunResult> best;
-      const fs::path err = work / (m.name + "." + stage.name + ".err");
-      for (int r = 0; r < repeat; ++r) {
-        RunResult run = Run(stage.command(m), err);
-        if (!run.ok) {
-          std::fprintf(stderr, "quarvis-bench: %s on %s failed (exit %d), see %s\n", stage.name.c_str(),
-                       m.name.c_str(), run.exit_code, err.c_str());
-          best.reset();
+    for (const std::string& deck_kind : decks) {
+      Model m;
+      m.elements = size;
+      m.deck_kind = deck_kind;
+      m.name = "vehicle_" + std::to_string(size) + "_s" + std::to_string(states) +
+               (deck_kind == "banner" ? "" : "_" + deck_kind);
+      m.deck = work / (m.name + ".dyn");
+      m.history = work / (m.name + ".tme");
+      if (regenerate || !fs::exists(m.deck) || !fs::exists(m.history)) {
+        std::vector<std::string> command = {QUARVIS_GENERATOR_PATH, "vehicle", work.string(), "--elements",
+                                            std::to_string(size), "--states", std::to_string(states), "--name", m.name};
+        for (const DeckKind& k : kDeckKinds)
+          if (k.name == deck_kind) command.insert(command.end(), k.options.begin(), k.options.end());
+        RunResult g = Run(command, work / (m.name + ".generate.err"));
+        if (!g.ok) {
+          std::fprintf(stderr, "quarvis-bench: generating %s failed (exit %d), see %s\n", m.name.c_str(), g.exit_code,
+                       (work / (m.name + ".generate.err")).c_str());
           ++failures;
-          break;
+          continue;
         }
-        if (!best || run.seconds < best->seconds) best = std::move(run);
+        double mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
+        std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9s %9.1f %10s %9s\n", "generate",
+                    deck_kind.c_str(), size, mb, g.seconds, g.cpu_seconds, mb / g.seconds, mb / g.cpu_seconds, "-",
+                    g.peak_mb, "-", "-");
+        std::fflush(stdout);
       }
-      if (!best) continue;
-      std::uintmax_t output_bytes = 0;
-      for (const fs::path& p : stage.outputs(m)) output_bytes += fs::file_size(p, ec);
-      const double output_mb = static_cast<double>(output_bytes) / 1e6;
-      std::printf("%-8s %10lld %10.1f %9.2f %8.1f %9.1f %9.1f %9.1f %10s %9s\n", stage.name.c_str(), size, input_mb,
-                  best->seconds, input_mb / best->seconds, output_mb, output_mb / best->seconds, best->peak_mb,
-                  Field(SummaryValue(best->out, "elements")).c_str(),
-                  Field(SummaryValue(best->out, "deleted elements")).c_str());
-      std::fflush(stdout);
+      for (const Stage& stage : Stages()) {
+        if (!selected.empty() && std::find(selected.begin(), selected.end(), stage.name) == selected.end()) continue;
+        std::uintmax_t input_bytes = 0;
+        bool inputs_present = true;
+        for (const fs::path& p : stage.inputs(m)) {
+          std::uintmax_t size = fs::file_size(p, ec);
+          if (ec) {
+            std::fprintf(stderr, "quarvis-bench: %s on %s skipped: %s is missing\n", stage.name.c_str(), m.name.c_str(),
+                         p.c_str());
+            inputs_present = false;
+            break;
+          }
+          input_bytes += size;
+        }
+        if (!inputs_present) {
+          ++failures;
+          continue;
+        }
+        const double input_mb = static_cast<double>(input_bytes) / 1e6;
+        std::optional<RunResult> best;
+        const fs::path err = work / (m.name + "." + stage.name + ".err");
+        for (int r = 0; r < repeat; ++r) {
+          RunResult run = Run(stage.command(m), err);
+          if (!run.ok) {
+            std::fprintf(stderr, "quarvis-bench: %s on %s failed (exit %d), see %s\n", stage.name.c_str(),
+                         m.name.c_str(), run.exit_code, err.c_str());
+            best.reset();
+            ++failures;
+            break;
+          }
+          if (!best || run.seconds < best->seconds) best = std::move(run);
+        }
+        if (!best) continue;
+        std::uintmax_t output_bytes = 0;
+        for (const fs::path& p : stage.outputs(m)) output_bytes += fs::file_size(p, ec);
+        const double output_mb = static_cast<double>(output_bytes) / 1e6;
+        std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9.1f %9.1f %10s %9s\n", stage.name.c_str(),
+                    deck_kind.c_str(), size, input_mb, best->seconds, best->cpu_seconds, input_mb / best->seconds,
+                    input_mb / best->cpu_seconds, output_mb, best->peak_mb,
+                    Field(SummaryValue(best->out, "elements")).c_str(),
+                    Field(SummaryValue(best->out, "deleted elements")).c_str());
+        std::fflush(stdout);
+      }
     }
   }
   return failures == 0 ? 0 : 1;
