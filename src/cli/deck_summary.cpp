@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "d3plot/d3plot_format.h"
+#include "d3plot/d3plot_reader.h"
+
 namespace quarvis::cli {
 
 bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error) {
@@ -16,8 +19,31 @@ bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error
   return true;
 }
 
+bool DeletionOption(const Arguments& a, DeletionRule& rule, std::string& error) {
+  const std::string value = Option(a, "--deletion").value_or("auto");
+  if (value == "auto") rule = DeletionRule::kAuto;
+  else if (value == "solver") rule = DeletionRule::kSolver;
+  else if (value == "ratio") rule = DeletionRule::kRatio;
+  else {
+    error = "option --deletion expects solver or ratio, found \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
+std::string DatabaseAsHistory(const std::string& deck_path) {
+  if (!LooksLikeD3plot(deck_path)) return {};
+  D3plotReader reader;
+  InputError error;
+  // A database that cannot be read as a history still makes a (static)
+  // model; Step 0 reports what is wrong with it as a deck.
+  if (!reader.Open(deck_path, D3plotUse::kHistory, error) || reader.StateCount() == 0) return {};
+  return deck_path;
+}
+
 void PrintDeckLayout(const Step0Result& r) {
   std::printf("  deck layout       %s\n", r.deck_layout.c_str());
+  if (!r.deletion_rule.empty()) std::printf("  deletion          %s\n", r.deletion_rule == "solver" ? "the solver's deletion flags" : "deformation ratio");
   if (r.skipped_keywords.empty()) return;
   long long blocks = 0;
   for (const auto& k : r.skipped_keywords) blocks += k.second;

@@ -12,6 +12,14 @@ namespace quarvis::cli {
 // another value.
 bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error);
 
+// --deletion solver|ratio (default: solver when the history has the
+// solver's deletion flags, else ratio).
+bool DeletionOption(const Arguments& a, DeletionRule& rule, std::string& error);
+
+// The deck itself as the history when it is a d3plot database with states
+// that hold node positions ("convert RUN/d3plot"); empty otherwise.
+std::string DatabaseAsHistory(const std::string& deck_path);
+
 // "  deck layout       keyword (skipped: *MAT_ELASTIC 2, *SECTION_SHELL 1)"
 void PrintDeckLayout(const Step0Result& r);
 

@@ -15,6 +15,7 @@ namespace quarvis::cli {
 const char* const kStep0Usage =
     "usage: quarvis step0 DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                         [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
+    "                         [--deletion solver|ratio]\n"
     "\n"
     "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
     "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
@@ -24,12 +25,15 @@ const char* const kStep0Usage =
     "colour, 2 they get colours of their own. --deck-layout: the deck's format,\n"
     "banner (sections opened by comment banners) or keyword (the general LS-DYNA\n"
     "keyword format, with includes); auto (default) takes banner when a line of the\n"
-    "deck opens a banner section.\n";
+    "deck opens a banner section. DECK may also be the root file of a d3plot\n"
+    "database (the model from its geometry), and TME a d3plot root (told apart by\n"
+    "content). --deletion solver takes deleted elements from the database's\n"
+    "deletion flags (the default when it has them), ratio from the deformation.\n";
 
 int RunStep0Command(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
-  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout"}, {"--help"}, a,
+  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion"}, {"--help"}, a,
                       error)) {
     std::cerr << "quarvis step0: " << error << "\n" << kStep0Usage;
     return 2;
@@ -49,7 +53,8 @@ int RunStep0Command(const std::vector<std::string>& args) {
     return 2;
   }
   DeckLayout layout = DeckLayout::kAuto;
-  if (!DeckLayoutOption(a, layout, error)) {
+  DeletionRule deletion = DeletionRule::kAuto;
+  if (!DeckLayoutOption(a, layout, error) || !DeletionOption(a, deletion, error)) {
     std::cerr << "quarvis step0: " << error << "\n";
     return 2;
   }
@@ -78,7 +83,7 @@ int RunStep0Command(const std::vector<std::string>& args) {
     return 2;
   }
 
-  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout);
+  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout, deletion);
   EndProgress();
   if (!r.ok) {
     std::cerr << "quarvis step0: step 0 failed (step log " << (std::filesystem::path(deck.folder) / "imsi.dbg").string()

@@ -33,6 +33,7 @@ const char* const kStep1Usage =
 const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                            [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
+    "                            [--deletion solver|ratio]\n"
     "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
     "                            [--compact] [--plugin-page URL]\n"
@@ -118,7 +119,7 @@ int RunStep1Command(const std::vector<std::string>& args) {
     std::cerr << "quarvis step1: expected one base name\n" << kStep1Usage;
     return 2;
   }
-  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  const std::string history = HistoryFromInvocation(Option(a, "--history").value_or(""));
   Step1Settings s;
   if (!ReadStep1Settings(a, !history.empty(), s, error)) {
     std::cerr << "quarvis step1: " << error << "\n";
@@ -128,6 +129,10 @@ int RunStep1Command(const std::vector<std::string>& args) {
   if (!EnterFolder(base.folder, error)) {
     std::cerr << "quarvis step1: " << error << "\n";
     return 1;
+  }
+  if (!RefuseFolder(history, "the history", error)) {
+    std::cerr << "quarvis step1: " << error << "\n";
+    return 2;
   }
   Step1Result r = ConvertModelToScene(history, base.name, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();
@@ -140,7 +145,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
   std::vector<std::string> values = kStep1Values;
-  values.insert(values.end(), {"--output", "--deformation-index", "--deleted-part-color", "--deck-layout"});
+  values.insert(values.end(), {"--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion"});
   if (!ParseArguments(args, values, kStep1Flags, a, error)) {
     std::cerr << "quarvis convert: " << error << "\n" << kConvertUsage;
     return 2;
@@ -160,7 +165,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     return 2;
   }
   DeckLayout layout = DeckLayout::kAuto;
-  if (!DeckLayoutOption(a, layout, error)) {
+  DeletionRule deletion = DeletionRule::kAuto;
+  if (!DeckLayoutOption(a, layout, error) || !DeletionOption(a, deletion, error)) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 2;
   }
@@ -168,9 +174,15 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis convert: option --deleted-part-color expects 1 or 2, found " << colour << "\n";
     return 2;
   }
-  const std::string history = FileFromInvocation(Option(a, "--history").value_or(""));
+  std::string history = HistoryFromInvocation(Option(a, "--history").value_or(""));
+  // A d3plot database as the deck is its own history, unless --static.
+  if (history.empty() && !HasFlag(a, "--static")) history = DatabaseAsHistory(FileFromInvocation(a.positional[0]));
   Step1Settings s;
   if (!ReadStep1Settings(a, !history.empty(), s, error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 2;
+  }
+  if (!RefuseFolder(a.positional[0], "the deck", error)) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 2;
   }
@@ -184,7 +196,11 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 1;
   }
-  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress, layout);
+  if (!RefuseFolder(history, "the history", error)) {
+    std::cerr << "quarvis convert: " << error << "\n";
+    return 2;
+  }
+  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress, layout, deletion);
   EndProgress();
   if (!r0.ok) {
     std::cerr << "quarvis convert: step 0 failed (step log " << (fs::path(deck.folder) / "imsi.dbg").string()

@@ -1,5 +1,7 @@
 #include "deck/convert_deck_to_model.h"
 
+#include <memory>
+
 #include "common/file_lookup.h"
 #include "common/input_error.h"
 #include "common/line_reader.h"
@@ -8,7 +10,10 @@
 #include "common/text_file_writer.h"
 #include "deck/deck_reader.h"
 #include "deck/element_deletion.h"
+#include "d3plot/d3plot_format.h"
+#include "deck/d3plot_deck.h"
 #include "deck/history_reader.h"
+#include "deck/history_source.h"
 #include "deck/keyword_reader.h"
 #include "deck/model_file_writer.h"
 #include "deck/node_table.h"
@@ -65,7 +70,8 @@ bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, co
 
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
-                               std::int32_t deleted_part_color, const ProgressFn& progress, DeckLayout layout) {
+                               std::int32_t deleted_part_color, const ProgressFn& progress, DeckLayout layout,
+                               DeletionRule deletion) {
   Step0Result result;
   StepLog log(kStepLogName);
   auto finish = [&](bool ok) {
@@ -86,9 +92,13 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   }
   InputError error;
   DeckModel deck;
-  const bool banner = layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path));
-  result.deck_layout = banner ? "banner" : "keyword";
-  if (banner) {
+  const bool d3plot = LooksLikeD3plot(deck_path);
+  const bool banner =
+      !d3plot && (layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path)));
+  result.deck_layout = d3plot ? "d3plot" : banner ? "banner" : "keyword";
+  if (d3plot) {
+    if (!ReadD3plotDeck(deck_path, deck, error)) return fail_input(error);
+  } else if (banner) {
     DeckCounts counts;
     if (!CountDeck(deck_path, counts, error, progress)) return fail_input(error);
     if (!ReadDeck(deck_path, counts, deck, error, progress)) return fail_input(error);
@@ -108,8 +118,9 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   // empty model file.
   if (deck.elements.empty())
     return fail_input({deck_path, 0,
-                       banner ? "a deck with elements (banner layout: a beam, shell or solid elements section)"
-                              : "a keyword deck with elements (*ELEMENT_SHELL, *ELEMENT_SOLID, *ELEMENT_BEAM …)",
+                       d3plot   ? "a d3plot database with elements"
+                       : banner ? "a deck with elements (banner layout: a beam, shell or solid elements section)"
+                                : "a keyword deck with elements (*ELEMENT_SHELL, *ELEMENT_SOLID, *ELEMENT_BEAM …)",
                        "no elements"});
 
   NodeTable nodes(deck.nodes);
@@ -130,28 +141,43 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   }
 
   const std::string history_path = ResolveInputPath(history_file);
-  HistoryReader history;
-  if (!history.Open(history_path)) {
+  if (!CanOpen(history_path)) {
     log.Write("inTME file open fail !!");
     log.Write(ReadFailure(history_path));
     return finish(false);
   }
-  history.SetProgress(progress);
+  std::unique_ptr<HistorySource> history = OpenHistorySource(history_path, deck, nodes, slots, progress, error);
+  if (!history) return fail_input(error);
+  if (deletion == DeletionRule::kSolver && !history->HasSolverDeletion())
+    return fail_input({history_path, 0,
+                       "deletion flags that match the deck's elements (a d3plot database with element deletion, and a "
+                       "keyword deck or the database itself as the deck) for --deletion solver",
+                       "none"});
+  const bool solver = deletion == DeletionRule::kSolver || (deletion == DeletionRule::kAuto && history->HasSolverDeletion());
+  result.deletion_rule = solver ? "solver" : "ratio";
 
-  // One state at a time: read its positions, then test every intact element.
+  // One state at a time: read its positions, then find the elements deleted
+  // in it (by the solver's flags, or by the deformation ratio).
   HistoryOutcome outcome;
   outcome.deleted_part_color = deleted_part_color;
   DeletionState state;
   state.step.assign(deck.elements.size(), -1);
   std::vector<Vec3> deformed = nodes.Positions();
+  std::vector<std::uint8_t> flags;
   for (;;) {
     double time = 0.0;
-    HistoryReader::Status status = history.NextState(nodes, deformed, time, error);
-    if (status == HistoryReader::Status::kError) return fail_input(error);
-    if (status == HistoryReader::Status::kEnd) break;
+    HistorySource::Status status = history->NextState(nodes, deformed, time, error);
+    if (status == HistorySource::Status::kError) return fail_input(error);
+    if (status == HistorySource::Status::kEnd) break;
     outcome.times.push_back(time);
-    ApplyDeletionTest(deck.elements, slots, nodes.Positions(), deformed, deformation_index,
-                      static_cast<std::int32_t>(outcome.times.size() - 1), state);
+    const std::int32_t t = static_cast<std::int32_t>(outcome.times.size() - 1);
+    if (solver) {
+      history->SolverDeleted(flags);
+      for (std::size_t e = 0; e < flags.size(); ++e)
+        if (flags[e] && state.step[e] < 0) state.step[e] = t;
+    } else {
+      ApplyDeletionTest(deck.elements, slots, nodes.Positions(), deformed, deformation_index, t, state);
+    }
   }
   result.time_steps = static_cast<std::int64_t>(outcome.times.size());
 

@@ -21,6 +21,11 @@ namespace quarvis {
 // the deck opens one of its sections.
 enum class DeckLayout { kAuto, kBanner, kKeyword };
 
+// How elements are found deleted: by the deformation ratio of each state,
+// or by the deletion flags a d3plot database holds; auto takes the flags
+// when the history has them.
+enum class DeletionRule { kAuto, kRatio, kSolver };
+
 struct Step0Result {
   bool ok = false;  // the model file was written
   std::int64_t parts = 0;
@@ -31,7 +36,8 @@ struct Step0Result {
   std::int64_t deleted_elements = 0;
   std::int64_t deletion_groups = 0;
   std::int64_t part_sets = 0;
-  std::string deck_layout;             // "banner" or "keyword": the reader that read the deck
+  std::string deck_layout;             // "banner", "keyword" or "d3plot": the reader that read the deck
+  std::string deletion_rule;           // "ratio" or "solver", with a history
   std::vector<std::pair<std::string, std::int64_t>> skipped_keywords;  // keyword reader: blocks skipped
   std::vector<std::string> warnings;   // also in the step log
   std::string model_file;             // the file written, when ok
@@ -41,6 +47,6 @@ struct Step0Result {
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
                                std::int32_t deleted_part_color, const ProgressFn& progress = {},
-                               DeckLayout layout = DeckLayout::kAuto);
+                               DeckLayout layout = DeckLayout::kAuto, DeletionRule deletion = DeletionRule::kAuto);
 
 }  // namespace quarvis

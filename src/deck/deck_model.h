@@ -40,11 +40,19 @@ struct DeckCounts {
   std::int64_t Elements() const { return beams + shells + solids; }
 };
 
+// What an element is in the deck (and in a d3plot database, which numbers
+// each kind on its own): readers that know element ids record them.
+enum DeckElementKind : std::uint8_t { kSolidElement, kThickShellElement, kShellElement, kLineElement };
+
 struct DeckModel {
   std::vector<PartRecord> parts;        // deck order
   std::vector<NodeRecord> nodes;        // deck order
   std::vector<ElementRecord> elements;  // section order, line order within a section
   std::vector<std::uint32_t> element_lines;  // deck line of each element, for messages
+  // Element ids and kinds, per element; empty when the reader drops them
+  // (the banner layout).
+  std::vector<std::int32_t> element_ids;
+  std::vector<std::uint8_t> element_kinds;
   // Files of a deck with includes: the file of each element's line, as an
   // index into source_files; empty when every element comes from the deck.
   std::vector<std::string> source_files;

@@ -3,6 +3,8 @@
 #include "common/line_fields.h"
 #include "common/line_reader.h"
 #include "common/number_format.h"
+#include "d3plot/d3plot_format.h"
+#include "d3plot/d3plot_reader.h"
 
 namespace quarvis {
 
@@ -73,6 +75,57 @@ class StateReader {
   InputError& error_;
 };
 
+// The states of a d3plot database, read like those of a history: each
+// state's positions of the surface nodes (matched by node id) become
+// initial + scale * (position - initial).
+class D3plotStates {
+ public:
+  D3plotStates(D3plotReader& reader, const ModelTables& model, InputError& error) : reader_(reader), error_(error) {
+    const D3plotGeometry& g = reader.Geometry();
+    record_of_node_.assign(g.coordinates.size(), -1);
+    for (std::size_t i = 0; i < g.coordinates.size(); ++i) {
+      const std::int64_t id = i < g.node_ids.size() ? g.node_ids[i] : static_cast<std::int64_t>(i + 1);
+      if (id >= 1 && id <= 2147483647) record_of_node_[i] = model.NodeRecord(static_cast<std::int32_t>(id));
+    }
+  }
+
+  bool Begin(double& time, bool& end) {
+    end = false;
+    switch (reader_.NextState(state_, error_)) {
+      case D3plotReader::Status::kEnd: end = true; return false;
+      case D3plotReader::Status::kError: return false;
+      case D3plotReader::Status::kState: break;
+    }
+    time = state_.time;
+    return true;
+  }
+
+  bool Nodes(const ModelTables& model, const std::vector<std::int32_t>& slot_of_record, double scale,
+             std::vector<Vec3>* points) {
+    if (!points) return true;
+    for (std::size_t i = 0; i < record_of_node_.size() && i < state_.positions.size(); ++i) {
+      const std::int32_t r = record_of_node_[i];
+      if (r < 0 || slot_of_record[r] < 0) continue;
+      const Vec3& p = model.nodeXYZ[r];
+      const Vec3& q = state_.positions[i];
+      (*points)[slot_of_record[r]] = {(q[0] - p[0]) * scale + p[0], (q[1] - p[1]) * scale + p[1],
+                                      (q[2] - p[2]) * scale + p[2]};
+    }
+    return true;
+  }
+
+ private:
+  D3plotReader& reader_;
+  InputError& error_;
+  D3plotState state_;
+  std::vector<std::int32_t> record_of_node_;
+};
+
+template <class States>
+bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
+                const std::vector<std::int32_t>& slot_of_record, const std::vector<Vec3>& initial, double scale,
+                AnimationFrames& frames, InputError& error);
+
 }  // namespace
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
@@ -88,12 +141,28 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
   frames.time.assign(ntim + 1, 0.0);
   frames.points.assign(ntim + 1, {});
 
+  if (LooksLikeD3plot(history_path)) {
+    D3plotReader reader;
+    if (!reader.Open(history_path, D3plotUse::kHistory, error)) return false;
+    D3plotStates states(reader, model, error);
+    return FillFrames(states, history_path, model, slot_of_record, initial, scale, frames, error);
+  }
   LineReader in;
   if (!in.Open(history_path)) {
     error = {history_path, 0, "a readable history", "a file that cannot be opened"};
     return false;
   }
   StateReader states(in, error);
+  return FillFrames(states, history_path, model, slot_of_record, initial, scale, frames, error);
+}
+
+namespace {
+
+template <class States>
+bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
+                const std::vector<std::int32_t>& slot_of_record, const std::vector<Vec3>& initial, double scale,
+                AnimationFrames& frames, InputError& error) {
+  const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
   long states_read = 0;
   auto missing = [&](std::size_t needed) {
     error = {history_path, 0, std::to_string(needed) + " states for the " + std::to_string(ntim + 1) + " frames",
@@ -145,5 +214,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
   }
   return true;
 }
+
+}  // namespace
 
 }  // namespace quarvis

@@ -3,6 +3,7 @@
 #include "common/file_lookup.h"
 #include "common/input_error.h"
 #include "common/line_reader.h"
+#include "common/open_failure.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
 #include "gltf/gltf_writer.h"
@@ -176,6 +177,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error)) {
     case ModelReadStatus::kCannotOpen:
       log.Write("inDAT file open fail !!");
+      log.Write(ReadFailure(ResolveInputPath(output_base + ".dat")));
       return finish(false);
     case ModelReadStatus::kBroken:
       log.Write(error.Text());
@@ -217,6 +219,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         LineReader probe;
         if (history_file.empty() || !probe.Open(history_path)) {
           log.Write("inTME file open fail !!");
+          log.Write(history_file.empty() ? "no history file given for a dynamic scene" : ReadFailure(history_path));
           return finish(false);
         }
       }

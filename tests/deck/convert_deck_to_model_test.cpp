@@ -221,7 +221,12 @@ TEST_F(ConvertDeckToModelTest, FailuresKeepTheOlderModelFile) {
     Step0Result r = ConvertDeckToModel("m.dyn", history_name, "m", 3.0, c.colour);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_EQ(ReadFile("imsi.dbg").substr(0, c.message.size()), c.message) << c.what;
-    ASSERT_EQ(r.messages.size(), 1u) << c.what;
+    // An input that cannot be opened adds a line with its path and the reason.
+    const bool open_fail = c.message.find("open fail") != std::string::npos;
+    ASSERT_EQ(r.messages.size(), open_fail ? 2u : 1u) << c.what;
+    if (open_fail) {
+      EXPECT_NE(r.messages[1].find(": cannot open for reading: "), std::string::npos) << r.messages[1];
+    }
     EXPECT_EQ(ReadFile("m.DAT"), "an older model file\n") << c.what;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 4)
@@ -233,7 +238,7 @@ TEST_F(ConvertDeckToModelTest, ModelFileThatCannotBeWritten) {
   std::filesystem::create_directory("car.DAT");  // in the way even for root
   Step0Result r = ConvertDeckToModel("car.dyn", "", "car", 3.0, 1);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(ReadFile("imsi.dbg"), "outDAT file open fail !!\n");
+  EXPECT_EQ(ReadFile("imsi.dbg").substr(0, 41), "outDAT file open fail !!\ncar.DAT: cannot ");
   EXPECT_TRUE(std::filesystem::is_directory("car.DAT"));
 
   if (::geteuid() != 0) {  // root writes through permission bits
@@ -242,14 +247,15 @@ TEST_F(ConvertDeckToModelTest, ModelFileThatCannotBeWritten) {
     std::filesystem::permissions("car.DAT", std::filesystem::perms::owner_read);
     r = ConvertDeckToModel("car.dyn", "", "car", 3.0, 1);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(ReadFile("imsi.dbg"), "outDAT file open fail !!\n");
+    EXPECT_EQ(ReadFile("imsi.dbg").substr(0, 41), "outDAT file open fail !!\ncar.DAT: cannot ");
     EXPECT_EQ(ReadFile("car.DAT"), "protected\n");
   }
 }
 
 TEST_F(ConvertDeckToModelTest, EachRunRecreatesTheStepLog) {
   ConvertDeckToModel("absent.dyn", "", "x", 3.0, 1);
-  EXPECT_EQ(ReadFile("imsi.dbg"), "inDYN file open fail !!\n");
+  EXPECT_EQ(ReadFile("imsi.dbg"),
+            "inDYN file open fail !!\nabsent.dyn: cannot open for reading: no such file or directory\n");
   WriteFile("car.dyn", StaticDeck());
   EXPECT_TRUE(ConvertDeckToModel("car.dyn", "", "car", 3.0, 1).ok);
   EXPECT_EQ(ReadFile("imsi.dbg"), "");

@@ -67,23 +67,33 @@ class Step1Failure : public InTempFolder, public ::testing::WithParamInterface<F
     return ConvertModelToScene("plate.tme", "plate", c.conversion_option, 1.0, 1.0, 1);
   }
 
+  // One message; an input that cannot be opened adds a line naming the file
+  // and the system's reason.
   void ExpectOneMessage(const Step1Result& result) {
     const FailureCase& c = GetParam();
     EXPECT_FALSE(result.ok);
-    ASSERT_EQ(result.messages.size(), 1u);
+    const bool open_fail = c.message.find("open fail") != std::string::npos;
+    ASSERT_EQ(result.messages.size(), open_fail ? 2u : 1u);
     const std::string& message = result.messages[0];
     if (!c.message.empty()) {
       EXPECT_EQ(message, c.message);
     }
     for (const std::string& part : c.message_parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+    std::string tail = message + "\n";
+    if (open_fail) {
+      const std::string& reason = result.messages[1];
+      const char* file = c.conversion_option == 2 ? "plate.tme" : "plate.dat";
+      EXPECT_EQ(reason, std::string(file) + ": cannot open for reading: no such file or directory");
+      tail += reason + "\n";
+    }
     const std::string log = ReadFile("imsi.dbg");
     if (c.conversion_option == 2) {
       // The part dumps come before the history is opened.
-      ASSERT_GE(log.size(), message.size() + 1);
-      EXPECT_EQ(log.substr(log.size() - message.size() - 1), message + "\n");
-      EXPECT_EQ(log.find(message), log.size() - message.size() - 1);
+      ASSERT_GE(log.size(), tail.size());
+      EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+      EXPECT_EQ(log.find(message), log.size() - tail.size());
     } else {
-      EXPECT_EQ(log, message + "\n");
+      EXPECT_EQ(log, tail);
     }
   }
 };
