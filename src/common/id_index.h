@@ -5,8 +5,8 @@
 // cost memory in proportion to the largest id, and a sorted search a factor
 // of log n on every lookup.
 //
-// Open addressing with linear probing, sized once to at least twice the
-// number of ids; 8 bytes a slot.
+// Open addressing, sized once to at least twice the number of ids; 8 bytes
+// a slot.
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +36,7 @@ class IdIndex {
   // position, else returns -1.
   std::int32_t Insert(std::int32_t id, std::int32_t position) {
     if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1 + count_ / 2);
-    for (std::size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Hash(id) & mask_;; i = (i + kStep) & mask_) {
       Slot& s = slots_[i];
       if (s.id == id) return s.position;
       if (s.id == kEmpty) {
@@ -50,7 +50,7 @@ class IdIndex {
   // Sets id to position, whether or not it was there.
   void Assign(std::int32_t id, std::int32_t position) {
     if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1 + count_ / 2);
-    for (std::size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Hash(id) & mask_;; i = (i + kStep) & mask_) {
       Slot& s = slots_[i];
       if (s.id == id || s.id == kEmpty) {
         if (s.id == kEmpty) ++count_;
@@ -63,7 +63,7 @@ class IdIndex {
   // Position of id, -1 when absent.
   std::int32_t Find(std::int32_t id) const {
     if (slots_.empty()) return -1;
-    for (std::size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Hash(id) & mask_;; i = (i + kStep) & mask_) {
       const Slot& s = slots_[i];
       if (s.id == id) return s.position;
       if (s.id == kEmpty) return -1;
@@ -79,15 +79,18 @@ class IdIndex {
   };
   static constexpr std::int32_t kEmpty = INT32_MIN;  // never a valid id
 
-  // Multiplicative mixing of runs of 16 consecutive ids: the runs spread over
-  // the table, while the ids of one run take neighbouring slots, so that a
-  // deck numbered in runs (as decks are) finds its ids in the cache lines it
-  // used last rather than missing the cache on every id.
+  // Runs of 16 consecutive ids (as decks number them) share a block of 16
+  // slots, placed by multiplicative mixing of the run, so that a run's ids
+  // share cache lines; an id's place in the block is shifted by the mixing
+  // too, and a taken slot sends the probe 17 slots on (an odd step visits
+  // every slot of the table): colliding runs then spread over other blocks
+  // instead of piling up behind each other as with steps of one.
   static std::size_t Hash(std::int32_t id) {
     const std::uint32_t u = static_cast<std::uint32_t>(id);
-    std::uint64_t h = (u >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) << 4 | (u & 15u);
+    const std::uint64_t h = ((u >> 4) * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>(h << 4 | ((u + h) & 15u));
   }
+  static constexpr std::size_t kStep = 17;
 
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
