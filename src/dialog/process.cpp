@@ -112,15 +112,13 @@ std::string FormatReal(double value) {
 }
 
 DeckNames DeriveDeckNames(const std::string& path, const std::string& name) {
-  // Lengths in bytes find the folder, since the name ends the path; the
-  // extension is counted in characters, so a multi-byte one is cut whole.
+  // Lengths in bytes find the folder, since the name ends the path. The base
+  // name is the name without its extension, however long (".dyn", ".k",
+  // ".key"); a name without one (a d3plot root) is kept whole.
   const std::size_t p = path.size();
   const std::size_t d = p > name.size() ? p - name.size() : 0;
-  std::size_t end = p;
-  for (int dropped = 0; dropped < 4 && end > d; ++dropped) {
-    --end;
-    while (end > d && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
-  }
+  const std::size_t dot = path.rfind('.');
+  const std::size_t end = dot != std::string::npos && dot > d ? dot : p;
   return {path.substr(0, d), path.substr(d, end - d)};
 }
 

@@ -181,10 +181,12 @@ TEST(ProcessDeckNames, Derivation) {
   const std::vector<Case> cases = {
       {"/data/run/model.dyn", "model.dyn", "/data/run/", "model"},
       {"C:\\F\\model.dyn", "model.dyn", "C:\\F\\", "model"},
-      {"/d/deckfile", "deckfile", "/d/", "deck"},       // no extension: still loses four characters
-      {"/d/a.dy", "a.dy", "/d/", ""},                   // four characters
-      {"/d/abc", "abc", "/d/", ""},                     // fewer
-      {"/d/car.v2.dyn", "car.v2.dyn", "/d/", "car.v2"}, // only the last four
+      {"/d/d3plot", "d3plot", "/d/", "d3plot"},         // no extension: the whole name
+      {"/d/elem.k", "elem.k", "/d/", "elem"},           // extensions of any length
+      {"/d/a.dy", "a.dy", "/d/", "a"},
+      {"/d/run.key", "run.key", "/d/", "run"},
+      {"/d/car.v2.dyn", "car.v2.dyn", "/d/", "car.v2"}, // only the last one
+      {"/d.v1/deck", "deck", "/d.v1/", "deck"},         // a dot in the folder is no extension
       {"/d/modèle.dyn", "modèle.dyn", "/d/", "modèle"},
       {"/d/x.déf", "x.déf", "/d/", "x"},                // characters, not bytes
       {"", "", "", ""},                                 // no deck chosen yet
