@@ -13,7 +13,9 @@
 #include "common/id_index.h"
 #include "common/line_reader.h"
 #include "common/vec3.h"
+#include "deck/d3plot_deck.h"
 #include "deck/deck_reader.h"
+#include "deck/element_shapes.h"
 #include "deck/keyword_cards.h"
 #include "deck/keyword_fields.h"
 
@@ -474,19 +476,7 @@ bool KeywordReader::Parts(Cursor& c, const BlockLayout& layout, CardFormat forma
       if (!RequireCard(c, card, ("the option card of *" + layout.name).c_str())) return false;
     if (layout.part_composite) SkipBlock(c);  // layer cards up to the next keyword
 
-    // "Front door  inner" -> "Front_door_inner"; no title -> "Part_<id>".
-    std::string name;
-    bool gap = false;
-    for (char ch : title) {
-      if (ch == ' ' || ch == '\t') {
-        gap = true;
-        continue;
-      }
-      if (gap && !name.empty()) name += '_';
-      gap = false;
-      name += ch;
-    }
-    part.name = name.empty() ? "Part_" + std::to_string(part.number) : name;
+    part.name = PartNameFromTitle(title, part.number);
     const std::int32_t position = static_cast<std::int32_t>(model_.parts.size());
     const std::int32_t earlier = part_ids_.Insert(part.number, position);
     if (earlier >= 0) {
@@ -536,6 +526,8 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
     model_.elements.reserve(model_.elements.size() + more);
     model_.element_lines.reserve(model_.element_lines.size() + more);
     model_.element_files.reserve(model_.element_files.size() + more);
+    model_.element_ids.reserve(model_.element_ids.size() + more);
+    model_.element_kinds.reserve(model_.element_kinds.size() + more);
   }
   while (have_card) {
     if (IsBlankLine(card)) {
@@ -645,43 +637,25 @@ bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t i
     e.nodes[0] = n[0];
     e.nodes[1] = n[1];
   } else if (kind == ElementKind::kShell) {
-    e.code = kShell;
     // 6-node triangle: corners 1-3, mid-side nodes 4-6; 8-node shell:
     // corners 1-4; a triangle repeats node 3 (or leaves node 4 blank).
     const bool six_node = n[4] != 0 && n[5] != 0 && n[6] == 0 && n[7] == 0;
-    e.nodes[0] = n[0];
-    e.nodes[1] = n[1];
-    e.nodes[2] = n[2];
-    e.nodes[3] = (six_node || n[3] == 0) ? n[2] : n[3];
+    SetShellCorners(n[0], n[1], n[2], six_node ? n[2] : n[3], e);
   } else {
-    // Corners of the solid; higher-order solids and the ten-node
-    // tetrahedron keep their first corner_count nodes.
-    std::array<std::int32_t, 8> s{};
-    if (corner_count == 4) {
-      s = {n[0], n[1], n[2], n[3], n[3], n[3], n[3], n[3]};
-    } else if (corner_count == 6) {
-      s = {n[0], n[1], n[2], n[3], n[4], n[4], n[5], n[5]};
-    } else {
-      for (int i = 0; i < 8; ++i) s[i] = n[i];
-      // Left-out trailing nodes repeat the last one given (1 2 3 4 0 0 0 0
-      // is the tetrahedron 1 2 3 4 4 4 4 4).
-      for (int i = 1; i < 8; ++i)
-        if (s[i] == 0) s[i] = s[i - 1];
-    }
-    std::array<std::int32_t, 8> distinct{};
-    int count = 0;
-    for (std::int32_t v : s)
-      if (std::find(distinct.begin(), distinct.begin() + count, v) == distinct.begin() + count) distinct[count++] = v;
-    if (count == 4) {
-      // A tetrahedron a b c d as d c c b a a a a: every face drawn once, and
-      // a face shared by two tetrahedra found from either side.
-      const std::int32_t a = distinct[0], b = distinct[1], cc = distinct[2], d = distinct[3];
-      s = {d, cc, cc, b, a, a, a, a};
-    }
-    for (int i = 0; i < 8; ++i) e.nodes[i] = s[i];
-    e.code = e.nodes[4] == e.nodes[5] ? kWedge : kHexahedron;
+    // Higher-order solids and the ten-node tetrahedron keep their corners.
+    if (corner_count == 4)
+      SetSolidCorners({n[0], n[1], n[2], n[3], n[3], n[3], n[3], n[3]}, e);
+    else if (corner_count == 6)
+      SetSolidCorners({n[0], n[1], n[2], n[3], n[4], n[4], n[5], n[5]}, e);
+    else
+      SetSolidCorners({n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]}, e);
   }
   model_.elements.push_back(e);
+  model_.element_ids.push_back(id);
+  model_.element_kinds.push_back(kind == ElementKind::kSolid        ? kSolidElement
+                                 : kind == ElementKind::kThickShell ? kThickShellElement
+                                 : kind == ElementKind::kShell      ? kShellElement
+                                                                    : kLineElement);
   model_.element_lines.push_back(static_cast<std::uint32_t>(c.card_line));
   model_.element_files.push_back(c.file);
   return true;
