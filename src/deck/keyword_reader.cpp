@@ -127,6 +127,12 @@ class KeywordReader {
                std::int32_t& value);
   bool RealField(const Cursor& c, const CardFields& f, int i, const char* what, double fallback, double& value);
   bool Substitute(const Cursor& c, std::string_view& text, bool& negate, std::string& holder, const char* what);
+  struct FieldValue {
+    std::string_view original, text;  // as written; with a parameter's value in place of its reference
+    bool negate = false;              // "-&name"
+    std::string holder;               // owns a parameter's value
+  };
+  bool FieldText(const Cursor& c, const CardFields& f, int i, const char* what, FieldValue& v);
 
   std::size_t CardsLeft(const Cursor& c, std::size_t card_length) const;
   bool Nodes(Cursor& c, CardFormat format, const IncludeContext& context);
@@ -242,28 +248,33 @@ bool KeywordReader::Substitute(const Cursor& c, std::string_view& text, bool& ne
   return true;
 }
 
+// The text of field i with a parameter reference replaced by its value;
+// false with error_ set for an unknown parameter. empty tells a blank field.
+bool KeywordReader::FieldText(const Cursor& c, const CardFields& f, int i, const char* what, FieldValue& v) {
+  v.original = v.text = f.Field(i);
+  if (v.text.empty()) return true;
+  return Substitute(c, v.text, v.negate, v.holder, what);
+}
+
 bool KeywordReader::IntField(const Cursor& c, const CardFields& f, int i, const char* what, std::int64_t fallback,
                              std::int64_t& value) {
-  std::string_view text = f.Field(i);
-  if (text.empty()) {
+  FieldValue t;
+  if (!FieldText(c, f, i, what, t)) return false;
+  if (t.original.empty()) {
     value = fallback;
     return true;
   }
-  bool negate = false;
-  std::string holder;
-  std::string_view original = text;
-  if (!Substitute(c, text, negate, holder, what)) return false;
   std::int64_t v = 0;
-  if (!ParseDeckInteger(text, v)) {
+  if (!ParseDeckInteger(t.text, v)) {
     // A real-valued parameter in an integer field counts when it is whole.
     double r = 0;
-    if (text.data() != original.data() && ParseDeckReal(text, r) && r == std::floor(r) && std::fabs(r) < 9e18) {
+    if (t.text.data() != t.original.data() && ParseDeckReal(t.text, r) && r == std::floor(r) && std::fabs(r) < 9e18) {
       v = static_cast<std::int64_t>(r);
     } else {
-      return Fail(c, what, QuoteFound(original));
+      return Fail(c, what, QuoteFound(t.original));
     }
   }
-  value = negate ? -v : v;
+  value = t.negate ? -v : v;
   return true;
 }
 
@@ -284,18 +295,15 @@ bool KeywordReader::IdField(const Cursor& c, const CardFields& f, int i, const c
 
 bool KeywordReader::RealField(const Cursor& c, const CardFields& f, int i, const char* what, double fallback,
                               double& value) {
-  std::string_view text = f.Field(i);
-  if (text.empty()) {
+  FieldValue t;
+  if (!FieldText(c, f, i, what, t)) return false;
+  if (t.original.empty()) {
     value = fallback;
     return true;
   }
-  bool negate = false;
-  std::string holder;
-  std::string_view original = text;
-  if (!Substitute(c, text, negate, holder, what)) return false;
   double v = 0;
-  if (!ParseDeckReal(text, v)) return Fail(c, what, QuoteFound(original));
-  value = negate ? -v : v;
+  if (!ParseDeckReal(t.text, v)) return Fail(c, what, QuoteFound(t.original));
+  value = t.negate ? -v : v;
   return true;
 }
 
