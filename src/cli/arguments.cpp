@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/number_format.h"
+#include "common/worker_threads.h"
 
 namespace quarvis::cli {
 
@@ -74,6 +75,18 @@ bool IntOption(const Arguments& a, const std::string& name, int& value, std::str
     return false;
   }
   value = v;
+  return true;
+}
+
+bool ThreadsOption(const Arguments& a, std::string& error) {
+  auto text = Option(a, "--threads");
+  if (!text) return true;
+  std::int32_t v = 0;
+  if (!ParseInt32(*text, v) || v < 1 || v > 1024) {
+    error = "option --threads expects a whole number from 1 to 1024, found \"" + *text + "\"";
+    return false;
+  }
+  SetWorkerThreads(static_cast<unsigned>(v));
   return true;
 }
 

@@ -27,4 +27,7 @@ std::optional<std::string> Option(const Arguments& a, const std::string& name);
 bool RealOption(const Arguments& a, const std::string& name, double& value, std::string& error);
 bool IntOption(const Arguments& a, const std::string& name, int& value, std::string& error);
 
+// "--threads N" (N >= 1) sets the steps' worker threads; absent, all cores.
+bool ThreadsOption(const Arguments& a, std::string& error);
+
 }  // namespace quarvis::cli

@@ -15,7 +15,7 @@ namespace quarvis::cli {
 const char* const kStep0Usage =
     "usage: quarvis step0 DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                         [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
-    "                         [--deletion solver|ratio]\n"
+    "                         [--deletion solver|ratio] [--threads N]\n"
     "\n"
     "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
     "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
@@ -28,12 +28,13 @@ const char* const kStep0Usage =
     "deck opens a banner section. DECK may also be the root file of a d3plot\n"
     "database (the model from its geometry), and TME a d3plot root (told apart by\n"
     "content). --deletion solver takes deleted elements from the database's\n"
-    "deletion flags (the default when it has them), ratio from the deformation.\n";
+    "deletion flags (the default when it has them), ratio from the deformation.\n"
+    "--threads: how many threads the step may use (default: all cores).\n";
 
 int RunStep0Command(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
-  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion"}, {"--help"}, a,
+  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion", "--threads"}, {"--help"}, a,
                       error)) {
     std::cerr << "quarvis step0: " << error << "\n" << kStep0Usage;
     return 2;
@@ -48,7 +49,8 @@ int RunStep0Command(const std::vector<std::string>& args) {
   }
   double index = 3.0;
   int colour = 1;
-  if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error)) {
+  if (!RealOption(a, "--deformation-index", index, error) || !IntOption(a, "--deleted-part-color", colour, error) ||
+      !ThreadsOption(a, error)) {
     std::cerr << "quarvis step0: " << error << "\n";
     return 2;
   }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
     "                          [--object-size R] [--format vrml|x3d|gltf] [--compact]\n"
-    "                          [--plugin-page URL]\n"
+    "                          [--plugin-page URL] [--threads N]\n"
     "\n"
     "Reads the model file BASE.DAT and writes the scene BASE.wrl (BASE.x3d with\n"
     "--format x3d, BASE.glb with --format gltf) and the page BASE.htm beside it.\n"
@@ -28,7 +28,8 @@ const char* const kStep1Usage =
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
-    "plug-in download address the page names.\n";
+    "plug-in download address the page names. --threads: how many threads the\n"
+    "step may use (default: all cores).\n";
 
 const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
@@ -36,7 +37,7 @@ const char* const kConvertUsage =
     "                            [--deletion solver|ratio]\n"
     "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
-    "                            [--compact] [--plugin-page URL]\n"
+    "                            [--compact] [--plugin-page URL] [--threads N]\n"
     "\n"
     "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm in\n"
     "the deck's folder and prints the paths of the scene and the page.\n";
@@ -52,7 +53,7 @@ struct Step1Settings {
 };
 
 const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
-                                               "--plugin-page"};
+                                               "--plugin-page", "--threads"};
 const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--help"};
 
 bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
@@ -65,7 +66,8 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
     error = "a dynamic scene needs --history";
     return false;
   }
-  if (!RealOption(a, "--scale-factor", s.scale, error) || !RealOption(a, "--object-size", s.size, error))
+  if (!RealOption(a, "--scale-factor", s.scale, error) || !RealOption(a, "--object-size", s.size, error) ||
+      !ThreadsOption(a, error))
     return false;
   if (!(s.size > 0)) {
     error = "option --object-size expects a size above 0";

@@ -70,6 +70,7 @@ TEST_F(Step0CommandTest, UsageErrorsAndInformation) {
       {"step0 models/frame.dyn --deleted-part-color 3", 2, "expects 1 or 2, found 3"},
       {"step0 models/frame.dyn --deformation-index abc", 2, "expects a number, found \"abc\""},
       {"step0 models/frame.dyn --history", 2, "needs a value"},
+      {"step0 models/frame.dyn --threads 0", 2, "--threads expects a whole number from 1 to 1024, found \"0\""},
   };
   for (const Case& c : cases) {
     CommandResult r = RunCommand(Quarvis() + " " + c.args);

@@ -65,6 +65,7 @@ TEST_F(Step1CommandTest, FailuresAndUsage) {
       {"step1 models/frame --compact", "--compact applies to --format gltf only"},
       {"step1 models/frame --object-size 0", "--object-size expects a size above 0"},
       {"convert models/frame.dyn --scale-factor big", "expects a number, found \"big\""},
+      {"convert models/frame.dyn --threads many", "--threads expects a whole number from 1 to 1024, found \"many\""},
   };
   for (const Case& c : usage) {
     r = RunCommand(Quarvis() + " " + c.args);
