@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -163,6 +164,20 @@ std::optional<long long> SummaryValue(std::string_view out, std::string_view key
   return std::nullopt;
 }
 
+// Whether two files hold the same bytes.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (true) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount()) return false;
+    if (fa.gcount() == 0) return true;
+    if (!std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+}
+
 std::string Field(const std::optional<long long>& v) { return v ? std::to_string(*v) : "-"; }
 
 bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
@@ -181,7 +196,7 @@ bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
 
 const char* const kUsage =
     "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--decks KIND,...] [--stages NAME,...] [--states S]\n"
-    "                     [--repeat R] [--regenerate]\n"
+    "                     [--repeat R] [--regenerate] [--baseline QUARVIS] [--threads N]\n"
     "\n"
     "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
     "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
@@ -192,7 +207,11 @@ const char* const kUsage =
     "                 step0-deck,step0,step1-st,step1; step0-deck reads the deck alone)\n"
     "  --states S     history states of the models (default 20)\n"
     "  --repeat R     runs of each stage; the fastest is reported (default 1)\n"
-    "  --regenerate   write the models again even when present\n";
+    "  --regenerate   write the models again even when present\n"
+    "  --baseline BIN another quarvis build (e.g. of an earlier commit): each stage runs\n"
+    "                 with it and with this build in turn, a row each, and their outputs\n"
+    "                 must be the same bytes\n"
+    "  --threads N    passed to this build's commands (the baseline runs with its defaults)\n";
 
 }  // namespace
 
@@ -201,6 +220,8 @@ int main(int argc, char** argv) {
   std::vector<long long> sizes = {10000, 100000, 1000000};
   int states = 20, repeat = 1;
   bool regenerate = false;
+  fs::path baseline;
+  int threads = 0;
   std::vector<std::string> selected;  // stage names; empty: all
   std::vector<std::string> decks = {"banner"};
   for (int i = 1; i < argc; ++i) {
@@ -211,6 +232,14 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--regenerate") {
       regenerate = true;
+    } else if (a == "--baseline" && has_value) {
+      baseline = fs::absolute(argv[++i]);
+    } else if (a == "--threads" && has_value) {
+      threads = std::atoi(argv[++i]);
+      if (threads < 1) {
+        std::fprintf(stderr, "quarvis-bench: --threads expects a positive number\n");
+        return 2;
+      }
     } else if (a == "--work" && has_value) {
       work = argv[++i];
     } else if (a == "--sizes" && has_value) {
@@ -260,8 +289,9 @@ int main(int argc, char** argv) {
       "cpu s: user and system time of the stage; MB/s: input MB over wall time (over cpu s in brackets)\n"
       "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n\n",
       work.c_str(), states);
-  std::printf("%-10s %-14s %10s %10s %9s %8s %8s %9s %9s %9s %10s %9s\n", "stage", "deck", "model", "input MB",
-              "wall s", "cpu s", "MB/s", "(cpu)", "out MB", "peak MB", "elements", "deleted");
+  std::printf("%-10s %-14s %10s %10s %9s %8s %8s %9s %9s %9s %10s %9s %s\n", "stage", "deck", "model", "input MB",
+              "wall s", "cpu s", "MB/s", "(cpu)", "out MB", "peak MB", "elements", "deleted",
+              baseline.empty() ? "" : "build");
   std::fflush(stdout);
   int failures = 0;
   for (long long size : sizes) {
@@ -310,10 +340,29 @@ int main(int argc, char** argv) {
           continue;
         }
         const double input_mb = static_cast<double>(input_bytes) / 1e6;
-        std::optional<RunResult> best;
         const fs::path err = work / (m.name + "." + stage.name + ".err");
+        // With a baseline the two builds take turns, so that load from other
+        // jobs falls on both; the baseline's outputs are kept as NAME.before
+        // and compared with the build's byte for byte.
+        std::optional<RunResult> best, best_before;
+        std::vector<std::string> command = stage.command(m);
+        if (threads > 0) command.insert(command.end(), {"--threads", std::to_string(threads)});
         for (int r = 0; r < repeat; ++r) {
-          RunResult run = Run(stage.command(m), err);
+          if (!baseline.empty()) {
+            std::vector<std::string> before_command = stage.command(m);
+            before_command[0] = baseline.string();
+            RunResult run = Run(before_command, err.string() + ".before");
+            if (!run.ok) {
+              std::fprintf(stderr, "quarvis-bench: the baseline's %s on %s failed (exit %d), see %s.before\n",
+                           stage.name.c_str(), m.name.c_str(), run.exit_code, err.c_str());
+              best_before.reset();
+              ++failures;
+              break;
+            }
+            for (const fs::path& p : stage.outputs(m)) fs::rename(p, p.string() + ".before", ec);
+            if (!best_before || run.seconds < best_before->seconds) best_before = std::move(run);
+          }
+          RunResult run = Run(command, err);
           if (!run.ok) {
             std::fprintf(stderr, "quarvis-bench: %s on %s failed (exit %d), see %s\n", stage.name.c_str(),
                          m.name.c_str(), run.exit_code, err.c_str());
@@ -327,11 +376,22 @@ int main(int argc, char** argv) {
         std::uintmax_t output_bytes = 0;
         for (const fs::path& p : stage.outputs(m)) output_bytes += fs::file_size(p, ec);
         const double output_mb = static_cast<double>(output_bytes) / 1e6;
-        std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9.1f %9.1f %10s %9s\n", stage.name.c_str(),
-                    deck_kind.c_str(), size, input_mb, best->seconds, best->cpu_seconds, input_mb / best->seconds,
-                    input_mb / best->cpu_seconds, output_mb, best->peak_mb,
-                    Field(SummaryValue(best->out, "elements")).c_str(),
-                    Field(SummaryValue(best->out, "deleted elements")).c_str());
+        auto print_row = [&](const RunResult& run, const char* build) {
+          std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9.1f %9.1f %10s %9s %s\n",
+                      stage.name.c_str(), deck_kind.c_str(), size, input_mb, run.seconds, run.cpu_seconds,
+                      input_mb / run.seconds, input_mb / run.cpu_seconds, output_mb, run.peak_mb,
+                      Field(SummaryValue(run.out, "elements")).c_str(),
+                      Field(SummaryValue(run.out, "deleted elements")).c_str(), build);
+        };
+        if (best_before) {
+          bool same = true;
+          for (const fs::path& p : stage.outputs(m)) same = same && SameBytes(p, p.string() + ".before");
+          if (!same) ++failures;
+          print_row(*best_before, "before");
+          print_row(*best, same ? "after, same output" : "after, OUTPUT DIFFERS");
+        } else {
+          print_row(*best, "");
+        }
         std::fflush(stdout);
       }
     }
