@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/huge_pages.h"
+
 namespace quarvis {
 
 class IdIndex {
@@ -25,7 +27,7 @@ class IdIndex {
     if (size <= slots_.size()) return;
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(size, Slot{kEmpty, 0});
+    AssignLarge(slots_, size, Slot{kEmpty, 0});
     mask_ = size - 1;
     count_ = 0;
     for (const Slot& s : old)

@@ -6,13 +6,9 @@
 
 namespace quarvis {
 
-namespace {
-constexpr std::size_t kChunk = 1 << 18;
-}
-
 LineReader::~LineReader() { Close(); }
 
-bool LineReader::Open(const std::string& path) {
+bool LineReader::Open(const std::string& path, std::size_t chunk) {
   Close();
   path_ = path;
   struct stat st {};
@@ -22,8 +18,8 @@ bool LineReader::Open(const std::string& path) {
   if (!file_) return false;
   file_size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   // Small files get a small buffer; large ones are read in chunks.
-  std::size_t want = kChunk;
-  if (S_ISREG(st.st_mode) && file_size_ + 1 < kChunk) want = std::max<std::size_t>(4096, file_size_ + 1);
+  std::size_t want = std::max<std::size_t>(chunk, 4096);
+  if (S_ISREG(st.st_mode) && file_size_ + 1 < want) want = std::max<std::size_t>(4096, file_size_ + 1);
   if (capacity_ != want) {
     buffer_.reset(new char[want]);
     capacity_ = want;
@@ -64,6 +60,27 @@ bool LineReader::Refill() {
   }
   end_ += got;
   return true;
+}
+
+bool LineReader::PeekLines(std::string_view& text) {
+  // Less than half a buffer left: read more behind it first.
+  if (end_ - begin_ < capacity_ / 2 && !eof_) Refill();
+  for (;;) {
+    const char* base = buffer_.get();
+    if (end_ > begin_) {
+      const void* nl = ::memrchr(base + begin_, '\n', end_ - begin_);
+      if (nl) {
+        text = std::string_view(base + begin_, static_cast<const char*>(nl) + 1 - (base + begin_));
+        return true;
+      }
+    }
+    if (!Refill()) {
+      if (end_ == begin_) return false;
+      // Last line without a line end.
+      text = std::string_view(buffer_.get() + begin_, end_ - begin_);
+      return true;
+    }
+  }
 }
 
 bool LineReader::Next(std::string_view& line) {

@@ -16,18 +16,35 @@ namespace quarvis {
 
 class LineReader {
  public:
+  static constexpr std::size_t kDefaultChunk = 1 << 18;
+
   LineReader() = default;
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens path for reading; false when it cannot be opened.
-  bool Open(const std::string& path);
+  // Opens path for reading; false when it cannot be opened. Large files are
+  // read chunk bytes at a time.
+  bool Open(const std::string& path, std::size_t chunk = kDefaultChunk);
   void Close();
 
   // Reads the next line; false at the end of the file (or on a read error,
   // which Failed() then reports).
   bool Next(std::string_view& line);
+
+  // The lines after the last one handed out, as one text of whole lines
+  // (ending after a line feed, or at the end of the file for a last line
+  // without one), at least one line and up to about a chunk: for callers
+  // that split many lines among threads. Nothing is consumed until
+  // Consume(bytes, lines) takes that many bytes holding that many lines off
+  // its front. The text stays valid until the next call of Next or
+  // PeekLines. False at the end of the file.
+  bool PeekLines(std::string_view& text);
+  void Consume(std::size_t bytes, long lines) {
+    begin_ += bytes;
+    consumed_ += bytes;
+    line_number_ += lines;
+  }
 
   // Number of the line last returned by Next (0 before the first).
   long LineNumber() const { return line_number_; }

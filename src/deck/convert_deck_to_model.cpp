@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/file_lookup.h"
+#include "common/huge_pages.h"
 #include "common/input_error.h"
 #include "common/line_reader.h"
 #include "common/open_failure.h"
@@ -31,7 +32,7 @@ bool CanOpen(const std::string& path) {
 // deck line) when an element names a node that the node section lacks.
 bool ResolveElementNodes(const std::string& deck_path, const DeckModel& deck, const NodeTable& nodes,
                          std::vector<std::int32_t>& slots, InputError& error) {
-  slots.assign(deck.elements.size() * 8, 0);
+  AssignLarge(slots, deck.elements.size() * 8, 0);
   for (std::size_t e = 0; e < deck.elements.size(); ++e) {
     const ElementRecord& el = deck.elements[e];
     int n = NodeFieldCount(el.code);

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "common/line_fields.h"
+#include "common/huge_pages.h"
 #include "common/line_reader.h"
 #include "common/number_format.h"
+#include "deck/plain_numbers.h"
 
 namespace quarvis {
 
@@ -138,14 +140,14 @@ bool DeckScanner::Fail(const std::string& expected, std::string found) {
 bool DeckScanner::ReadInt(LineFields& fields, const char* what, std::int32_t& value) {
   std::string_view token;
   if (!fields.NextToken(token)) return Fail(what, "the end of the line in " + QuoteFound(line_));
-  if (!ParseInt32(token, value)) return Fail(what, QuoteFound(token));
+  if (!ParsePlainInt32(token, value) && !ParseInt32(token, value)) return Fail(what, QuoteFound(token));
   return true;
 }
 
 bool DeckScanner::ReadReal(LineFields& fields, const char* what, double& value) {
   std::string_view token;
   if (!fields.NextToken(token)) return Fail(what, "the end of the line in " + QuoteFound(line_));
-  if (!ParseReal(token, value)) return Fail(what, QuoteFound(token));
+  if (!ParsePlainReal(token, value) && !ParseReal(token, value)) return Fail(what, QuoteFound(token));
   return true;
 }
 
@@ -268,9 +270,9 @@ bool ReadDeck(const std::string& path, const DeckCounts& counts, DeckModel& mode
               const ProgressFn& progress) {
   model = DeckModel{};
   model.parts.reserve(static_cast<std::size_t>(counts.parts));
-  model.nodes.reserve(static_cast<std::size_t>(counts.nodes));
-  model.elements.reserve(static_cast<std::size_t>(counts.Elements()));
-  model.element_lines.reserve(static_cast<std::size_t>(counts.Elements()));
+  ReserveLarge(model.nodes, static_cast<std::size_t>(counts.nodes));
+  ReserveLarge(model.elements, static_cast<std::size_t>(counts.Elements()));
+  ReserveLarge(model.element_lines, static_cast<std::size_t>(counts.Elements()));
   DeckCounts read;
   DeckScanner scanner(Pass::kRead, error, progress);
   if (!scanner.Run(path, &counts, read, &model)) return false;

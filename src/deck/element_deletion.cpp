@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "deck/split_work.h"
+
 namespace quarvis {
 
 namespace {
@@ -52,10 +54,12 @@ double DeformationRatio(std::int32_t code, const std::int32_t* slots, const std:
 void ApplyDeletionTest(const std::vector<ElementRecord>& elements, const std::vector<std::int32_t>& slots,
                        const std::vector<Vec3>& deck, const std::vector<Vec3>& deformed, double index,
                        std::int32_t t, DeletionState& state) {
-  for (std::size_t e = 0; e < elements.size(); ++e) {
-    if (state.step[e] >= 0) continue;
-    if (DeformationRatio(elements[e].code, &slots[8 * e], deck, deformed) > index) state.step[e] = t;
-  }
+  SplitWork(elements.size(), 1 << 15, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t e = begin; e < end; ++e) {
+      if (state.step[e] >= 0) continue;
+      if (DeformationRatio(elements[e].code, &slots[8 * e], deck, deformed) > index) state.step[e] = t;
+    }
+  });
 }
 
 std::string DeletionGroup::Name(const DeckModel& deck) const {

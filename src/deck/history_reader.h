@@ -11,13 +11,17 @@
 // Blank lines between blocks are skipped. Only one state is held at a time:
 // each block updates the deformed positions of the nodes it lists (deck
 // position plus displacement); unlisted nodes keep their previous position.
-// Node numbers that the deck does not define are skipped.
+// Node numbers that the deck does not define are skipped. Long runs of node
+// lines are parsed on the worker threads (WorkerThreads()); the positions
+// and the fault reported are the same for any number of threads.
 //
 // Anything else (a value that is not a number, a block cut off by the end of
 // the file, a line where "*KEYWORD" must stand) is an InputError naming the
 // file and line.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/input_error.h"
 #include "common/line_reader.h"
@@ -42,8 +46,21 @@ class HistoryReader {
  private:
   Status Fail(InputError& error, const std::string& expected, std::string found);
 
+  // What one thread found in its piece of node lines.
+  struct NodeLines {
+    enum class Stop { kText, kEndLine, kError } stop = Stop::kText;
+    std::size_t bytes = 0;           // before the line it stopped at (all, for kText)
+    long lines = 0;                  // lines in those bytes
+    std::size_t end_line_bytes = 0;  // kEndLine: the "*" line with its line end
+    std::string expected, found;     // kError
+    std::vector<std::pair<std::int32_t, Vec3>> updates;  // slot, deformed position
+  };
+  static void ParseNodeLines(std::string_view text, const NodeTable& nodes, std::vector<Vec3>* deformed,
+                             NodeLines& out);
+
   LineReader in_;
   ProgressFn progress_;
+  std::vector<NodeLines> pieces_;
 };
 
 // Columns of the time line's label that Step 0 skips before the time value.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "deck/plain_numbers.h"
 
 namespace quarvis {
 
@@ -62,7 +63,7 @@ bool ParseDeckInteger(std::string_view text, std::int64_t& value) {
 }
 
 bool ParseDeckReal(std::string_view text, double& value) {
-  if (ParseReal(text, value)) return true;
+  if (ParsePlainReal(text, value) || ParseReal(text, value)) return true;
   // Fortran forms: a D exponent, or an exponent without its letter.
   if (text.empty() || text.size() > 64) return false;
   std::string s(text);

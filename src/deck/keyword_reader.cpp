@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "common/file_lookup.h"
+#include "common/huge_pages.h"
 #include "common/id_index.h"
 #include "common/line_reader.h"
 #include "common/vec3.h"
@@ -429,8 +430,8 @@ bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& co
     if (IsBlankLine(card)) continue;
     if (first) {
       const std::size_t more = 1 + CardsLeft(c, card.size());
-      model_.nodes.reserve(model_.nodes.size() + more);
-      node_places_.reserve(node_places_.size() + more);
+      ReserveLarge(model_.nodes, model_.nodes.size() + more);
+      ReserveLarge(node_places_, node_places_.size() + more);
       first = false;
     }
     CardFields f(card, widths, 4);
@@ -531,11 +532,11 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
   bool have_card = NextCard(c, card);
   if (have_card) {
     const std::size_t more = 1 + CardsLeft(c, card.size());
-    model_.elements.reserve(model_.elements.size() + more);
-    model_.element_lines.reserve(model_.element_lines.size() + more);
-    model_.element_files.reserve(model_.element_files.size() + more);
-    model_.element_ids.reserve(model_.element_ids.size() + more);
-    model_.element_kinds.reserve(model_.element_kinds.size() + more);
+    ReserveLarge(model_.elements, model_.elements.size() + more);
+    ReserveLarge(model_.element_lines, model_.element_lines.size() + more);
+    ReserveLarge(model_.element_files, model_.element_files.size() + more);
+    ReserveLarge(model_.element_ids, model_.element_ids.size() + more);
+    ReserveLarge(model_.element_kinds, model_.element_kinds.size() + more);
   }
   while (have_card) {
     if (IsBlankLine(card)) {

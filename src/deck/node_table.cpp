@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/huge_pages.h"
+
 namespace quarvis {
 
 NodeTable::NodeTable(const std::vector<NodeRecord>& nodes) {
-  numbers_.reserve(nodes.size());
-  positions_.reserve(nodes.size());
+  ReserveLarge(numbers_, nodes.size());
+  ReserveLarge(positions_, nodes.size());
   std::int64_t largest = 0;
   for (const NodeRecord& n : nodes) largest = std::max<std::int64_t>(largest, n.number);
   // Dense when the table costs at most a few entries per node.
@@ -15,7 +17,7 @@ NodeTable::NodeTable(const std::vector<NodeRecord>& nodes) {
   if (dense) {
     // First note the last deck node of each number, then turn that into
     // slots handed out in number order.
-    by_number_.assign(static_cast<std::size_t>(largest) + 1, -1);
+    AssignLarge(by_number_, static_cast<std::size_t>(largest) + 1, -1);
     for (std::size_t i = 0; i < nodes.size(); ++i)
       if (nodes[i].number >= 1) by_number_[nodes[i].number] = static_cast<std::int32_t>(i);
     for (std::size_t number = 1; number < by_number_.size(); ++number) {

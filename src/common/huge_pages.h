@@ -1,0 +1,41 @@
+#pragma once
+// Large tables on 2 MB pages: a table of tens of megabytes otherwise costs
+// one page fault per 4 KB when first written, and page faults are much of
+// the time of a pass that fills it. The kernel is asked (madvise) to back
+// the whole 2 MB pages inside the table's memory with huge pages; parts
+// never written still cost nothing. Only advice: where the kernel does not
+// follow it, nothing changes but the speed.
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
+#include <vector>
+
+namespace quarvis {
+
+inline void AdviseHugePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// reserve(n), with the advice for the reserved memory.
+template <typename T>
+void ReserveLarge(std::vector<T>& v, std::size_t n) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  AdviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
+// assign(n, value) into fresh memory with the advice.
+template <typename T>
+void AssignLarge(std::vector<T>& v, std::size_t n, const T& value) {
+  if (n > v.capacity()) {
+    std::vector<T>().swap(v);
+    ReserveLarge(v, n);
+  }
+  v.assign(n, value);
+}
+
+}  // namespace quarvis
