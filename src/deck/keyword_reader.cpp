@@ -17,6 +17,7 @@
 #include "deck/d3plot_deck.h"
 #include "deck/deck_reader.h"
 #include "deck/element_shapes.h"
+#include "deck/id_set.h"
 #include "deck/keyword_cards.h"
 #include "deck/keyword_fields.h"
 
@@ -161,9 +162,12 @@ class KeywordReader {
   std::map<std::int64_t, Transform> transforms_;
   std::map<std::string, std::size_t> skipped_index_;
 
-  IdIndex node_ids_;
+  // Ids read so far, for the duplicate checks; the earlier place of a
+  // duplicate is looked up only for its message.
+  IdSet node_ids_;
   std::vector<Place> node_places_;
-  std::array<IdIndex, static_cast<int>(ElementKind::kKindCount)> element_ids_;
+  std::array<IdSet, static_cast<int>(ElementKind::kKindCount)> element_ids_;
+  std::vector<std::uint8_t> element_kinds_read_;  // ElementKind of each element
   IdIndex part_ids_;
   std::vector<Place> part_places_;
   std::uint64_t bytes_done_ = 0;
@@ -440,11 +444,12 @@ bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& co
         !RealField(c, f, 1, "an x coordinate", 0.0, node.x) || !RealField(c, f, 2, "a y coordinate", 0.0, node.y) ||
         !RealField(c, f, 3, "a z coordinate", 0.0, node.z))
       return false;
-    const std::int32_t position = static_cast<std::int32_t>(model_.nodes.size());
-    const std::int32_t earlier = node_ids_.Insert(node.number, position);
-    if (earlier >= 0)
+    if (!node_ids_.Insert(node.number)) {
+      std::size_t earlier = 0;
+      while (model_.nodes[earlier].number != node.number) ++earlier;
       return Fail(c, "a node id not defined before",
                   "node " + std::to_string(node.number) + ", defined already at " + Where(node_places_[earlier]));
+    }
     Vec3 p = context.transform.Apply({node.x, node.y, node.z});
     node.x = p[0], node.y = p[1], node.z = p[2];
     model_.nodes.push_back(node);
@@ -537,6 +542,7 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
     ReserveLarge(model_.element_files, model_.element_files.size() + more);
     ReserveLarge(model_.element_ids, model_.element_ids.size() + more);
     ReserveLarge(model_.element_kinds, model_.element_kinds.size() + more);
+    ReserveLarge(element_kinds_read_, element_kinds_read_.size() + more);
   }
   while (have_card) {
     if (IsBlankLine(card)) {
@@ -630,9 +636,16 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
 
 bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t id, std::int32_t part,
                                std::array<std::int32_t, 10> n, int corner_count, bool solid_like) {
-  const std::int32_t position = static_cast<std::int32_t>(model_.elements.size());
-  const std::int32_t earlier = element_ids_[static_cast<int>(kind)].Insert(id, position);
-  if (earlier >= 0) {
+  const std::uint8_t deck_kind = kind == ElementKind::kSolid        ? kSolidElement
+                                 : kind == ElementKind::kThickShell ? kThickShellElement
+                                 : kind == ElementKind::kShell      ? kShellElement
+                                                                    : kLineElement;
+  if (!element_ids_[static_cast<int>(kind)].Insert(id)) {
+    // The earlier element of this kind and id (discrete, seatbelt and beam
+    // elements share one deck kind but not their ids).
+    std::size_t earlier = 0;
+    while (model_.element_ids[earlier] != id || element_kinds_read_[earlier] != static_cast<std::uint8_t>(kind))
+      ++earlier;
     Place p{model_.element_files.empty() ? std::uint16_t{0} : model_.element_files[earlier],
             model_.element_lines[earlier]};
     return Fail(c, std::string("a ") + kElementKindNames[static_cast<int>(kind)] +
@@ -661,10 +674,8 @@ bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t i
   }
   model_.elements.push_back(e);
   model_.element_ids.push_back(id);
-  model_.element_kinds.push_back(kind == ElementKind::kSolid        ? kSolidElement
-                                 : kind == ElementKind::kThickShell ? kThickShellElement
-                                 : kind == ElementKind::kShell      ? kShellElement
-                                                                    : kLineElement);
+  model_.element_kinds.push_back(deck_kind);
+  element_kinds_read_.push_back(static_cast<std::uint8_t>(kind));
   model_.element_lines.push_back(static_cast<std::uint32_t>(c.card_line));
   model_.element_files.push_back(c.file);
   return true;
@@ -869,7 +880,7 @@ bool KeywordReader::Finish() {
     const ElementRecord& el = model_.elements[e];
     const int n = NodeFieldCount(el.code);
     for (int i = 0; i < n; ++i) {
-      if (node_ids_.Find(el.nodes[i]) >= 0) continue;
+      if (node_ids_.Contains(el.nodes[i])) continue;
       error_ = {model_.source_files[model_.element_files[e]], static_cast<long>(model_.element_lines[e]),
                 "node ids that a *NODE defines", "node " + std::to_string(el.nodes[i]) + " in the element"};
       return false;
