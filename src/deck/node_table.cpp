@@ -29,28 +29,56 @@ NodeTable::NodeTable(const std::vector<NodeRecord>& nodes) {
     }
     return;
   }
-  std::vector<std::int32_t> order(nodes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::int32_t a, std::int32_t b) { return nodes[a].number < nodes[b].number; });
+  // Number order, the later deck node first among equal numbers; decks
+  // mostly list their nodes in number order already.
+  std::vector<std::uint64_t> order;
+  ReserveLarge(order, nodes.size());
+  bool sorted = true;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    order.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(nodes[i].number)) << 32 | i);
+    sorted = sorted && (i == 0 || order[i - 1] < order[i]);
+  }
+  if (!sorted) std::sort(order.begin(), order.end());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const NodeRecord& n = nodes[order[k]];
+    const NodeRecord& n = nodes[order[k] & 0xffffffffu];
     if (n.number < 1) continue;
-    if (k + 1 < order.size() && nodes[order[k + 1]].number == n.number) continue;  // a later one wins
+    if (k + 1 < order.size() && (order[k + 1] >> 32) == (order[k] >> 32)) continue;  // a later one wins
     numbers_.push_back(n.number);
     positions_.push_back({n.x, n.y, n.z});
+  }
+  std::vector<std::uint64_t>().swap(order);
+  const std::size_t runs = static_cast<std::size_t>(largest >> kRunBits) + 1;
+  if (runs <= 4 * numbers_.size() + 4096) {
+    run_start_.assign(runs + 1, 0);
+    std::size_t slot = 0;
+    for (std::size_t r = 0; r <= runs; ++r) {
+      while (slot < numbers_.size() && static_cast<std::size_t>(numbers_[slot] >> kRunBits) < r) ++slot;
+      run_start_[r] = static_cast<std::int32_t>(slot);
+    }
+    return;
   }
   sparse_.Reserve(numbers_.size());
   for (std::size_t slot = 0; slot < numbers_.size(); ++slot)
     sparse_.Assign(numbers_[slot], static_cast<std::int32_t>(slot));
 }
 
-std::int32_t NodeTable::Slot(std::int32_t number) const {
-  if (!by_number_.empty()) {
-    if (number < 1 || static_cast<std::size_t>(number) >= by_number_.size()) return -1;
-    return by_number_[number];
+std::int32_t NodeTable::RunSlot(std::int32_t number) const {
+  if (number < 1) return -1;
+  const std::size_t run = static_cast<std::size_t>(number >> kRunBits);
+  if (run + 1 >= run_start_.size()) return -1;
+  std::int32_t lo = run_start_[run], hi = run_start_[run + 1];
+  if (lo == hi) return -1;
+  // Consecutive numbers sit at their distance from the run's first one.
+  const std::int64_t guess = static_cast<std::int64_t>(lo) + (number - numbers_[static_cast<std::size_t>(lo)]);
+  if (guess < hi && guess >= lo && numbers_[static_cast<std::size_t>(guess)] == number) return static_cast<std::int32_t>(guess);
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (numbers_[static_cast<std::size_t>(mid)] < number)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  return sparse_.Find(number);
+  return lo < run_start_[run + 1] && numbers_[static_cast<std::size_t>(lo)] == number ? lo : -1;
 }
 
 }  // namespace quarvis
