@@ -77,14 +77,9 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
   // Elements at each node record (compressed rows).
   const std::size_t records = model.nodeXYZ.size();
   std::vector<std::int32_t> start(records + 1, 0);
-  std::vector<std::int32_t> node_record(elements.size() * 8, -1);
-  for (std::int32_t e = 0; e < count; ++e) {
-    const int places = UsedPlaces(elements[e].kNOD);
-    for (int i = 0; i < places; ++i) {
-      std::int32_t r = model.NodeRecord(elements[e].nodes[i]);
-      node_record[8 * static_cast<std::size_t>(e) + i] = r;
-      ++start[r + 1];
-    }
+  for (const SceneElement& e : elements) {
+    const int places = UsedPlaces(e.kNOD);
+    for (int i = 0; i < places; ++i) ++start[e.nodes[i] + 1];
   }
   for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
   std::vector<std::int32_t> at(static_cast<std::size_t>(start[records]));
@@ -92,7 +87,7 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
     std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
     for (std::int32_t e = 0; e < count; ++e) {
       const int places = UsedPlaces(elements[e].kNOD);
-      for (int i = 0; i < places; ++i) at[fill[node_record[8 * static_cast<std::size_t>(e) + i]]++] = e;
+      for (int i = 0; i < places; ++i) at[fill[elements[e].nodes[i]]++] = e;
     }
   }
 
@@ -104,7 +99,7 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
     if (!IsSolid(elements[a].kNOD)) continue;
     candidates.clear();
     for (int i = 0; i < 8; ++i) {
-      std::int32_t r = node_record[8 * static_cast<std::size_t>(a) + i];
+      const std::int32_t r = elements[a].nodes[i];
       candidates.insert(candidates.end(), at.begin() + start[r], at.begin() + start[r + 1]);
     }
     std::sort(candidates.begin(), candidates.end());
@@ -136,11 +131,10 @@ PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, con
   PartFaces out;
   auto add = [&](std::int32_t n0, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
     out.faces.push_back({n0, n1, n2, n3});
-    for (std::int32_t n : {n0, n1, n2, n3}) {
-      std::int32_t r = model.NodeRecord(n);
+    for (std::int32_t r : {n0, n1, n2, n3}) {
       if (stamp[r] == stamp_value) continue;
       stamp[r] = stamp_value;
-      out.nodes.push_back(n);
+      out.nodes.push_back(r);
     }
   };
   for (std::int32_t k = groups.first[part_position]; k < groups.first[part_position + 1]; ++k) {
@@ -174,12 +168,11 @@ void CompactNodes(const ModelTables& model, const PartFaces& collected, PartGeom
   part.records.reserve(collected.nodes.size());
   for (std::size_t j = 0; j < collected.faces.size(); ++j) {
     for (int k = 0; k < 4; ++k) {
-      const std::int32_t v = collected.faces[j][k];
-      const std::int32_t r = model.NodeRecord(v);
+      const std::int32_t r = collected.faces[j][k];
       if (stamp[r] != stamp_value) {
         stamp[r] = stamp_value;
         position_of[r] = static_cast<std::int32_t>(part.nodes.size());
-        part.nodes.push_back(v);
+        part.nodes.push_back(model.node_numbers[r]);
         part.records.push_back(r);
       }
       part.faces[j][k] = position_of[r];

@@ -38,8 +38,8 @@ FaceMarks MarkSharedFaces(const ModelTables& model);
 // all-pairs order in the tests.
 void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks);
 
-// Faces (as node numbers) and the distinct nodes in first-occurrence order of
-// one part, from its elements in element order.
+// Faces (as node record indexes) and the distinct node records in
+// first-occurrence order of one part, from its elements in element order.
 struct PartFaces {
   std::int32_t iTYPE = 0;  // 0 when the part has no element
   std::vector<std::array<std::int32_t, 4>> faces;
@@ -59,8 +59,8 @@ ElementsByPart GroupElementsByPart(const ModelTables& model);
 PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, const ElementsByPart& groups,
                            std::size_t part_position, std::vector<std::int32_t>& stamp, std::int32_t stamp_value);
 
-// Turns the faces' node numbers into positions in the part's node table
-// (node numbers in first-occurrence order). position_of: scratch indexed by
+// Turns the faces' node records into positions in the part's node table
+// (node numbers and records in first-occurrence order). position_of: scratch indexed by
 // node record, with stamp as in CollectPartFaces.
 void CompactNodes(const ModelTables& model, const PartFaces& collected, PartGeometry& part,
                   std::vector<std::int32_t>& stamp, std::vector<std::int32_t>& position_of, std::int32_t stamp_value);

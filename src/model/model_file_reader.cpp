@@ -113,10 +113,12 @@ class ModelFileParser {
       e.part = number - 1;
       const int count = e.kNOD < 6 ? e.kNOD : 8;
       for (int i = 0; i < count; ++i) {
-        if (!in_.ReadInt(kNodeField[i], e.nodes[i], error_)) return false;
-        if (m_.NodeRecord(e.nodes[i]) < 0)
-          return Fail("a node number that a node record carries", "node " + std::to_string(e.nodes[i]) + " (" +
-                                                                      kNodeField[i] + ")");
+        std::int32_t node = 0;
+        if (!in_.ReadInt(kNodeField[i], node, error_)) return false;
+        e.nodes[i] = m_.NodeRecord(node);
+        if (e.nodes[i] < 0)
+          return Fail("a node number that a node record carries",
+                      "node " + std::to_string(node) + " (" + kNodeField[i] + ")");
       }
       if (e.kNOD == 8 && e.nodes[6] == e.nodes[7]) e.kNOD = 6;
     }

@@ -6,6 +6,7 @@ namespace quarvis {
 
 void ModelTables::BuildIndexes() {
   node_by_number_.clear();
+  runs_.clear();
   sparse_ = IdIndex();
   const std::int64_t records = static_cast<std::int64_t>(node_numbers.size());
   // A direct table when node numbers are dense enough, a hash index otherwise,
@@ -18,6 +19,29 @@ void ModelTables::BuildIndexes() {
     }
     return;
   }
+  // Decks number each component in a range of its own: a few runs of
+  // consecutive numbers, searched in a table that stays in cache. Runs that
+  // overlap (a number carried twice) leave it to the hash index.
+  runs_.clear();
+  for (std::int32_t r = 0; r < records; ++r) {
+    if (!runs_.empty() && runs_.back().record + runs_.back().length == r &&
+        runs_.back().first + runs_.back().length == node_numbers[r]) {
+      ++runs_.back().length;
+      continue;
+    }
+    if (runs_.size() >= static_cast<std::size_t>(records / 64 + 16)) {
+      runs_.clear();
+      break;
+    }
+    runs_.push_back({node_numbers[r], r, 1});
+  }
+  std::sort(runs_.begin(), runs_.end(), [](const NodeRun& a, const NodeRun& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < runs_.size(); ++i)
+    if (static_cast<std::int64_t>(runs_[i - 1].first) + runs_[i - 1].length > runs_[i].first) {
+      runs_.clear();
+      break;
+    }
+  if (!runs_.empty() || records == 0) return;
   sparse_.Reserve(node_numbers.size());
   for (std::int32_t r = 0; r < records; ++r) sparse_.Assign(node_numbers[r], r);  // the later record wins
 }
@@ -26,6 +50,13 @@ std::int32_t ModelTables::NodeRecord(std::int32_t number) const {
   if (!node_by_number_.empty()) {
     if (number < 1 || static_cast<std::size_t>(number) >= node_by_number_.size()) return -1;
     return node_by_number_[number];
+  }
+  if (!runs_.empty()) {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), number,
+                               [](std::int32_t n, const NodeRun& run) { return n < run.first; });
+    if (it == runs_.begin()) return -1;
+    --it;
+    return number - it->first < it->length ? it->record + (number - it->first) : -1;
   }
   return sparse_.Find(number);
 }

@@ -11,12 +11,14 @@
 namespace quarvis {
 
 // Element as Step 1 keeps it: kNOD is the code (2 beam, 4 shell, 6 wedge,
-// 8 hexahedron); part is the part index (part number - 1); unused node
-// places hold 0.
+// 8 hexahedron); part is the part index (part number - 1); nodes are node
+// record indexes (the reader resolves each node number once, so that later
+// passes index tables directly whatever the numbering); unused node places
+// hold -1.
 struct SceneElement {
   std::int32_t kNOD = 0;
   std::int32_t part = 0;
-  std::int32_t nodes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::int32_t nodes[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // A part slot that a part line names.
@@ -55,8 +57,14 @@ struct ModelTables {
   void BuildIndexes();
 
  private:
+  // Records that carry consecutive numbers: number first + i is record
+  // record + i for i < length.
+  struct NodeRun {
+    std::int32_t first, record, length;
+  };
   std::vector<std::int32_t> node_by_number_;  // dense, or empty when sparse
-  IdIndex sparse_;                            // sparse lookup
+  std::vector<NodeRun> runs_;                 // sparse numbers in few runs, by first number
+  IdIndex sparse_;                            // sparse lookup otherwise
 };
 
 }  // namespace quarvis

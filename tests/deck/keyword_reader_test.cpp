@@ -290,7 +290,7 @@ TEST_F(KeywordReaderTest, TetrahedralBlocksShowTheirOuterFaces) {
       SceneElement s;
       s.kNOD = e.code;
       s.part = e.part - 1;
-      for (int i = 0; i < 8; ++i) s.nodes[i] = e.nodes[i];
+      for (int i = 0; i < 8; ++i) s.nodes[i] = e.nodes[i] - 1;  // Step 1 keeps node records: 1..8 are 0..7
       m.elements.push_back(s);
     }
     m.NELE = static_cast<std::int32_t>(m.elements.size());
@@ -309,13 +309,13 @@ TEST_F(KeywordReaderTest, TetrahedralBlocksShowTheirOuterFaces) {
     EXPECT_EQ(triangles.size(), 12u);
     for (const auto& t : triangles) {
       EXPECT_EQ(triangles.count(t), 1u);
-      const NodeRecord& a = model_.nodes[*t.begin() - 1];
+      const NodeRecord& a = model_.nodes[*t.begin()];
       bool on_side = false;
       for (int axis = 0; axis < 3; ++axis) {
         double v = axis == 0 ? a.x : axis == 1 ? a.y : a.z;
         bool all = true;
         for (std::int32_t n : t) {
-          const NodeRecord& p = model_.nodes[n - 1];
+          const NodeRecord& p = model_.nodes[n];
           all = all && (axis == 0 ? p.x : axis == 1 ? p.y : p.z) == v;
         }
         on_side = on_side || all;

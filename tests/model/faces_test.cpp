@@ -7,7 +7,8 @@
 namespace quarvis {
 namespace {
 
-// Model with nodes 1..n at arbitrary positions and the given elements.
+// Model with nodes 1..n at arbitrary positions and the given elements (node
+// numbers, turned into node records as the model file reader does).
 ModelTables MakeModel(std::int32_t node_count, const std::vector<SceneElement>& elements, std::int32_t parts = 4) {
   ModelTables m;
   m.NNOD = m.NNOD_temp = node_count;
@@ -16,6 +17,8 @@ ModelTables MakeModel(std::int32_t node_count, const std::vector<SceneElement>& 
     m.nodeXYZ.push_back({static_cast<double>(n), 0, 0});
   }
   m.elements = elements;
+  for (SceneElement& e : m.elements)
+    for (int i = 0; i < (e.kNOD < 6 ? e.kNOD : 8); ++i) e.nodes[i] -= 1;
   m.NELE = static_cast<std::int32_t>(elements.size());
   for (std::int32_t p = 0; p < parts; ++p) m.parts.push_back({p, "part_" + std::to_string(p + 1), 0, 0.0});
   m.NPAT = m.NPAT_temp = parts;
@@ -60,11 +63,22 @@ FaceMarks MarkSharedFacesByAllPairs(const ModelTables& model) {
   return marks;
 }
 
+// Faces and nodes of collected part faces as node numbers.
+std::vector<std::array<std::int32_t, 4>> Numbered(const ModelTables& m, std::vector<std::array<std::int32_t, 4>> faces) {
+  for (auto& face : faces)
+    for (std::int32_t& r : face) r = m.node_numbers[r];
+  return faces;
+}
+std::vector<std::int32_t> Numbered(const ModelTables& m, std::vector<std::int32_t> records) {
+  for (std::int32_t& r : records) r = m.node_numbers[r];
+  return records;
+}
+
 std::vector<std::array<std::int32_t, 4>> Faces(const ModelTables& m, std::size_t part) {
   FaceMarks marks = MarkSharedFaces(m);
   ElementsByPart groups = GroupElementsByPart(m);
   std::vector<std::int32_t> stamp(m.nodeXYZ.size(), 0);
-  return CollectPartFaces(m, marks, groups, part, stamp, 1).faces;
+  return Numbered(m, CollectPartFaces(m, marks, groups, part, stamp, 1).faces);
 }
 
 TEST(MarkSharedFaces, NeighbourCases) {
@@ -141,13 +155,13 @@ TEST(CollectPartFaces, FacesNodesAndKind) {
   std::vector<std::int32_t> stamp(m.nodeXYZ.size(), 0);
   PartFaces beam = CollectPartFaces(m, marks, groups, 2, stamp, 1);
   EXPECT_EQ(beam.iTYPE, 3);
-  EXPECT_EQ(beam.faces, (std::vector<std::array<std::int32_t, 4>>{{7, 9, 9, 7}}));
-  EXPECT_EQ(beam.nodes, (std::vector<std::int32_t>{7, 9}));
+  EXPECT_EQ(Numbered(m, beam.faces), (std::vector<std::array<std::int32_t, 4>>{{7, 9, 9, 7}}));
+  EXPECT_EQ(Numbered(m, beam.nodes), (std::vector<std::int32_t>{7, 9}));
   // A hexahedron followed by a shell: the last element sets the kind.
   EXPECT_EQ(CollectPartFaces(m, marks, groups, 3, stamp, 2).iTYPE, 2);
   PartFaces hex = CollectPartFaces(m, marks, groups, 1, stamp, 3);
   EXPECT_EQ(hex.iTYPE, 1);
-  EXPECT_EQ(hex.faces.front(), (std::array<std::int32_t, 4>{14, 11, 15, 18}));
+  EXPECT_EQ(Numbered(m, hex.faces).front(), (std::array<std::int32_t, 4>{14, 11, 15, 18}));
   EXPECT_EQ(CollectPartFaces(m, marks, groups, 4, stamp, 4).iTYPE, 0) << "a part without elements";
 }
 

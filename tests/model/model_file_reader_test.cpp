@@ -54,7 +54,11 @@ TEST_F(ModelFileReaderTest, ReadsEveryRecordKind) {
   EXPECT_EQ(model_.elements[0].kNOD, 6) << "kNOD 8 with node 7 = node 8";
   EXPECT_EQ(model_.elements[0].part, 1);
   EXPECT_EQ(model_.elements[1].kNOD, 2);
-  EXPECT_EQ(model_.elements[1].nodes[2], 0);
+  // Element nodes are node records: number 11 is the later of its two.
+  EXPECT_EQ((std::vector<std::int32_t>(model_.elements[0].nodes, model_.elements[0].nodes + 8)),
+            (std::vector<std::int32_t>{3, 1, 2, 3, 1, 2, 3, 3}));
+  EXPECT_EQ((std::vector<std::int32_t>(model_.elements[1].nodes, model_.elements[1].nodes + 3)),
+            (std::vector<std::int32_t>{1, 2, -1}));
   EXPECT_EQ(model_.elements[2].part, 9);
   ASSERT_EQ(model_.parts.size(), 3u);
   EXPECT_EQ(model_.parts[0].index, 1);
