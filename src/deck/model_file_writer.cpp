@@ -1,6 +1,73 @@
 #include "deck/model_file_writer.h"
 
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "common/number_format.h"
+#include "deck/split_work.h"
+
 namespace quarvis {
+
+namespace {
+
+// The node and element records, the bulk of the file, are formatted in
+// pieces of this many records, one piece per worker thread at a time, and
+// written in order: the bytes do not depend on the number of threads.
+constexpr std::size_t kRecordsPerPiece = std::size_t{1} << 15;
+// No record is longer (an 11-character integer in each field, six-digit
+// reals of at most 13 characters in 15 columns).
+constexpr std::size_t kLongestRecord = 160;
+
+char* PutRightAligned(char* p, const char* text, std::size_t length, std::size_t width) {
+  if (length < width) {
+    std::memset(p, ' ', width - length);
+    p += width - length;
+  }
+  std::memcpy(p, text, length);
+  return p + length;
+}
+
+char* PutInt(char* p, long long v) { return std::to_chars(p, p + 24, v).ptr; }
+
+char* PutInt(char* p, long long v, std::size_t width) {
+  char text[24];
+  const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+  return PutRightAligned(p, text, static_cast<std::size_t>(end - text), width);
+}
+
+char* PutReal(char* p, double v, std::size_t width) {
+  char text[32];
+  const char* end = WriteGeneral(text, v);
+  return PutRightAligned(p, text, static_cast<std::size_t>(end - text), width);
+}
+
+// Formats records [0, count) with format(p, record) -> end, piece by piece
+// on the worker threads, and puts the text out in record order.
+template <typename Format>
+void PutRecords(TextOutput& out, std::size_t count, Format format) {
+  const std::size_t threads = std::max(1u, WorkerThreads());
+  std::vector<std::string> pieces(threads);
+  for (std::size_t first = 0; first < count; first += threads * kRecordsPerPiece) {
+    const std::size_t round = std::min(count - first, threads * kRecordsPerPiece);
+    const std::size_t used = (round + kRecordsPerPiece - 1) / kRecordsPerPiece;
+    SplitWork(used, 1, [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const std::size_t from = first + k * kRecordsPerPiece;
+        const std::size_t to = std::min(count, from + kRecordsPerPiece);
+        std::string& text = pieces[k];
+        text.resize((to - from) * kLongestRecord);
+        char* const start = text.data();
+        char* p = start;
+        for (std::size_t r = from; r < to; ++r) p = format(p, r);
+        text.resize(static_cast<std::size_t>(p - start));
+      }
+    });
+    for (std::size_t k = 0; k < used; ++k) out.Put(pieces[k]);
+  }
+}
+
+}  // namespace
 
 std::vector<std::int64_t> CountNodeUsage(const std::vector<ElementRecord>& elements,
                                          const std::vector<std::int32_t>& slots, std::size_t node_count) {
@@ -47,29 +114,32 @@ void WriteModelFile(TextOutput& out, const DeckModel& deck, const NodeTable& nod
   out.Put('\n');
 
   out.Put("** NODE INFORMATION\n");
-  for (std::size_t slot = 0; slot < nodes.Size(); ++slot) {
-    if (usage[slot] == 0) continue;
-    const Vec3& p = nodes.Position(slot);
-    out.PutInt(nodes.Number(slot), 10);
-    out.PutReal(p[0], 15);
-    out.PutReal(p[1], 15);
-    out.PutReal(p[2], 15);
-    out.Put('\n');
-  }
+  PutRecords(out, nodes.Size(), [&](char* p, std::size_t slot) {
+    if (usage[slot] == 0) return p;
+    const Vec3& q = nodes.Position(slot);
+    p = PutInt(p, nodes.Number(slot), 10);
+    p = PutReal(p, q[0], 15);
+    p = PutReal(p, q[1], 15);
+    p = PutReal(p, q[2], 15);
+    *p++ = '\n';
+    return p;
+  });
 
   out.Put("** ELEMENT INFORMATION\n");
-  for (const ElementRecord& e : deck.elements) {
-    out.Put(' ');
-    out.PutInt(e.code);
-    out.Put(' ');
-    out.PutInt(e.part);
-    int n = NodeFieldCount(e.code);
+  PutRecords(out, deck.elements.size(), [&](char* p, std::size_t index) {
+    const ElementRecord& e = deck.elements[index];
+    *p++ = ' ';
+    p = PutInt(p, e.code);
+    *p++ = ' ';
+    p = PutInt(p, e.part);
+    const int n = NodeFieldCount(e.code);
     for (int i = 0; i < n; ++i) {
-      out.Put(' ');
-      out.PutInt(e.nodes[i]);
+      *p++ = ' ';
+      p = PutInt(p, e.nodes[i]);
     }
-    out.Put('\n');
-  }
+    *p++ = '\n';
+    return p;
+  });
 
   // Each deck part, followed by its deletion groups in step order.
   out.Put("** PART INFORMATION\n");
