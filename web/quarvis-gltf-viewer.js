@@ -52,6 +52,193 @@ async function loadScene(url, onProgress) {
                 (e) => reject(new Error(`${url}: ${e.message ?? e}`))));
 }
 
+// Drawing. Software WebGL spends its time per vertex and per draw call, and
+// three.js morphs on the GPU through a texture that holds every target.
+// So every part without a texture is drawn in one of two merged batches
+// (faces, lines), whose positions the viewer computes on the CPU when the
+// time changes: the base positions plus the part's weighted targets, in the
+// root's frame (the part node's own transform, the grid of a compact scene,
+// is applied once at load). The part nodes stay in the scene graph, not
+// drawn: the animation sets their weights and erosion scale, the panel their
+// visibility, and a batch's index holds the triangles or lines of the parts
+// shown, rebuilt when that set changes.
+
+const kBatchVertexShader = `
+attribute vec3 partColor;
+varying vec3 vColor;
+varying vec3 vView;
+void main() {
+  vec4 view = modelViewMatrix * vec4(position, 1.0);
+  vView = view.xyz;
+  vColor = partColor;
+  gl_Position = projectionMatrix * view;
+}`;
+
+// Faces: flat shading from the screen-space derivatives (the scene has no
+// normals), lit from the camera with an ambient share; lines unlit.
+const kFaceFragmentShader = `
+varying vec3 vColor;
+varying vec3 vView;
+void main() {
+  vec3 n = normalize(cross(dFdx(vView), dFdy(vView)));
+  float lit = abs(dot(n, normalize(vView)));
+  gl_FragColor = vec4(vColor * (0.35 + 0.65 * lit), 1.0);
+}`;
+const kLineFragmentShader = `
+varying vec3 vColor;
+void main() { gl_FragColor = vec4(vColor, 1.0); }`;
+
+// An attribute's points times a matrix, as floats (quantized and
+// interleaved attributes through three.js's accessors); a direction (a
+// morph target) takes the matrix without its translation.
+function transformedPoints(attribute, m, out, at, isDirection) {
+  const e = m.elements, a = attribute.array;
+  const plain = !attribute.isInterleavedBufferAttribute && !attribute.normalized && attribute.itemSize === 3;
+  const w = isDirection ? 0 : 1;
+  let any = false;
+  for (let i = 0, o = at; i < attribute.count; ++i, o += 3) {
+    const x = plain ? a[3 * i] : attribute.getX(i);
+    const y = plain ? a[3 * i + 1] : attribute.getY(i);
+    const z = plain ? a[3 * i + 2] : attribute.getZ(i);
+    if (x !== 0 || y !== 0 || z !== 0) any = true;
+    out[o] = e[0] * x + e[4] * y + e[8] * z + w * e[12];
+    out[o + 1] = e[1] * x + e[5] * y + e[9] * z + w * e[13];
+    out[o + 2] = e[2] * x + e[6] * y + e[10] * z + w * e[14];
+  }
+  return any;
+}
+
+function buildBatch(nodes, isLines) {
+  const parts = [];
+  let vertexCount = 0, indexCount = 0;
+  for (const node of nodes) {
+    const geometry = node.geometry;
+    const count = geometry.attributes.position.count;
+    const indices = geometry.index ? geometry.index.count : count;
+    parts.push({ node, vStart: vertexCount, vCount: count, iStart: indexCount, iCount: indices, targets: [], moving: false, shown: false, at: -1 });
+    vertexCount += count;
+    indexCount += indices;
+  }
+  const base = new Float32Array(3 * vertexCount);
+  const colours = new Uint8Array(3 * vertexCount);
+  const allIndices = new Uint32Array(indexCount);
+  const colour = new THREE.Color();
+  for (const part of parts) {
+    const { node } = part;
+    const geometry = node.geometry;
+    node.updateMatrix();
+    transformedPoints(geometry.attributes.position, node.matrix, base, 3 * part.vStart, false);
+    for (const target of geometry.morphAttributes.position ?? []) {
+      const t = new Float32Array(3 * part.vCount);
+      const moves = transformedPoints(target, node.matrix, t, 0, true);
+      part.targets.push(moves ? t : null);
+      part.moving ||= moves;
+    }
+    const material = node.material;
+    colour.copy(isLines && material.emissive ? material.emissive : material.color).convertLinearToSRGB();
+    const r = Math.round(colour.r * 255), g = Math.round(colour.g * 255), b = Math.round(colour.b * 255);
+    for (let i = 3 * part.vStart, end = 3 * (part.vStart + part.vCount); i < end; i += 3) {
+      colours[i] = r;
+      colours[i + 1] = g;
+      colours[i + 2] = b;
+    }
+    const index = geometry.index;
+    for (let i = 0; i < part.iCount; ++i) allIndices[part.iStart + i] = part.vStart + (index ? index.getX(i) : i);
+    // The part's own buffers are not drawn; its targets now live here.
+    delete geometry.morphAttributes.position;
+  }
+  const geometry = new THREE.BufferGeometry();
+  const position = new THREE.BufferAttribute(base.slice(), 3).setUsage(THREE.DynamicDrawUsage);
+  geometry.setAttribute("position", position);
+  geometry.setAttribute("partColor", new THREE.BufferAttribute(colours, 3, true));
+  geometry.setIndex(new THREE.BufferAttribute(new Uint32Array(indexCount), 1).setUsage(THREE.DynamicDrawUsage));
+  geometry.setDrawRange(0, 0);
+  const material = new THREE.ShaderMaterial({
+    vertexShader: kBatchVertexShader,
+    fragmentShader: isLines ? kLineFragmentShader : kFaceFragmentShader,
+    side: THREE.DoubleSide,
+  });
+  const mesh = isLines ? new THREE.LineSegments(geometry, material) : new THREE.Mesh(geometry, material);
+  mesh.frustumCulled = false;
+  return { mesh, parts, base, allIndices, shownParts: [], isLines, moving: parts.some((p) => p.moving) };
+}
+
+// Rebuilds the index when the set of parts shown changed (the user's
+// choice or the erosion); returns whether it did.
+function showBatch(batch) {
+  let changed = false;
+  for (const part of batch.parts) {
+    const shown = part.node.visible && part.node.scale.x !== 0;
+    if (shown !== part.shown) changed = true;
+    part.shown = shown;
+  }
+  if (!changed) return false;
+  const index = batch.mesh.geometry.index;
+  batch.shownParts = [];
+  let n = 0;
+  for (const part of batch.parts) {
+    part.at = part.shown ? n : -1;
+    if (!part.shown) continue;
+    index.array.set(batch.allIndices.subarray(part.iStart, part.iStart + part.iCount), n);
+    n += part.iCount;
+    batch.shownParts.push(part);
+  }
+  index.clearUpdateRanges();
+  index.addUpdateRange(0, n);
+  index.needsUpdate = true;
+  batch.mesh.geometry.setDrawRange(0, n);
+  return true;
+}
+
+// The positions of the parts shown at their nodes' current weights.
+function placeBatch(batch) {
+  if (!batch.moving) return;
+  const position = batch.mesh.geometry.attributes.position;
+  const out = position.array, base = batch.base;
+  for (const part of batch.parts) {
+    if (!part.moving || !part.shown) continue;
+    const weights = part.node.morphTargetInfluences;
+    const from = 3 * part.vStart, to = from + 3 * part.vCount;
+    out.set(base.subarray(from, to), from);
+    for (let k = 0; k < part.targets.length; ++k) {
+      const w = weights[k], t = part.targets[k];
+      if (w === 0 || !t) continue;
+      for (let i = from, j = 0; i < to; ++i, ++j) out[i] += w * t[j];
+    }
+  }
+  position.needsUpdate = true;
+}
+
+// The part whose triangles or lines hold a position of the batch's index.
+function batchPartAt(batch, at) {
+  const shown = batch.shownParts;
+  let lo = 0, hi = shown.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (shown[mid].at <= at) lo = mid;
+    else hi = mid - 1;
+  }
+  return shown[lo]?.node ?? null;
+}
+
+// Grows a box (in the batch's frame) by a part's points in the given
+// frames (-1: the base positions).
+function expandByPart(box, batch, part, frames) {
+  const base = batch.base, from = 3 * part.vStart, n = 3 * part.vCount;
+  const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+  for (const f of frames) {
+    const t = f >= 0 ? part.targets[f] : null;
+    if (f >= 0 && !t) continue;
+    for (let c = 0; c < 3; ++c)
+      for (let j = c; j < n; j += 3) {
+        const v = base[from + j] + (t ? t[j] : 0);
+        if (v < lo[c]) lo[c] = v;
+        if (v > hi[c]) hi[c] = v;
+      }
+  }
+  if (n > 0) box.union(new THREE.Box3(new THREE.Vector3(...lo), new THREE.Vector3(...hi)));
+}
+
 async function createViewer(host) {
   const url = host.dataset.src;
   host.classList.add("qg-viewer");
@@ -74,8 +261,10 @@ async function createViewer(host) {
 
   // Renderer, a light neutral background, light from the camera plus an
   // ambient share so that facets read.
-  const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
-  renderer.setPixelRatio(window.devicePixelRatio);
+  // No multisampling: a software rasterizer draws a frame twice as fast
+  // without it, and the edges of flat-shaded facets read well enough.
+  const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
+  renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
   sceneBox.prepend(renderer.domElement);
   const scene = new THREE.Scene();
   scene.background = new THREE.Color(0xeef0f3);
@@ -87,10 +276,25 @@ async function createViewer(host) {
   headlight.position.set(0, 0, 1);
   camera.add(headlight, headlight.target);
   const controls = new OrbitControls(camera, renderer.domElement);
+  controls.addEventListener("change", () => (pending.draw = true));
 
   const root = gltf.scene.children[0];
   const partNodes = root.children.filter((n) => n.userData && n.userData.part !== undefined);
   const viewNodes = new Map(root.children.filter((n) => n.isCamera).map((n) => [n.name, n]));
+  const batchable = (n) => n.geometry && !n.material?.map && !Array.isArray(n.material);
+  const batches = [
+    buildBatch(partNodes.filter((n) => n.isMesh && batchable(n)), false),
+    buildBatch(partNodes.filter((n) => n.isLineSegments && batchable(n)), true),
+  ].filter((b) => b.parts.length > 0);
+  const batchOf = new Map();
+  for (const batch of batches) {
+    root.add(batch.mesh);
+    for (const part of batch.parts) {
+      part.node.layers.disableAll();
+      batchOf.set(part.node, batch);
+    }
+  }
+  const drawnAlone = partNodes.filter((n) => !batchOf.has(n));
 
   // Animation: one clip, held by the mixer; the pass length scales it.
   const clip = gltf.animations[0];
@@ -107,10 +311,18 @@ async function createViewer(host) {
     action.play();
     action.paused = true;
   }
+  // What the next frame has to redo; nothing is drawn while nothing changed.
+  const pending = { draw: true, place: true };
   const setTime = (t) => {
     state.time = Math.min(Math.max(t, 0), clip.duration);
     action.time = state.time;
     mixer.update(0);
+    pending.draw = pending.place = true;
+  };
+  // The batches as the nodes say now (before drawing or picking).
+  const refreshBatches = () => {
+    for (const batch of batches) if (showBatch(batch) || pending.place) placeBatch(batch);
+    pending.place = false;
   };
 
   // Fit all: the box around every point in every frame in which its part
@@ -118,15 +330,23 @@ async function createViewer(host) {
   // deleted for flying apart).
   const box = new THREE.Box3();
   gltf.scene.updateMatrixWorld(true);
+  const framesUntil = (node) => {
+    const until = node.userData.deleteTime ?? Infinity;
+    return [-1, ...(extras.keyFrames ?? []).filter((f) => extras.frameTimes[f] <= until)];
+  };
+  const batchBox = new THREE.Box3();
+  for (const batch of batches) for (const part of batch.parts) expandByPart(batchBox, batch, part, framesUntil(part.node));
+  if (!batchBox.isEmpty()) {
+    const sphere = batchBox.getBoundingSphere(new THREE.Sphere());
+    for (const batch of batches) batch.mesh.geometry.boundingSphere = sphere;
+    box.union(batchBox.clone().applyMatrix4(root.matrixWorld));
+  }
   const point = new THREE.Vector3();
-  for (const node of partNodes) {
+  for (const node of drawnAlone) {
     if (!node.geometry) continue;
     const position = node.geometry.attributes.position;
     const targets = node.geometry.morphAttributes.position ?? [];
-    const until = node.userData.deleteTime ?? Infinity;
-    const frames = [-1];
-    (extras.keyFrames ?? []).forEach((f) => { if (extras.frameTimes[f] <= until) frames.push(f); });
-    for (const f of frames) {
+    for (const f of framesUntil(node)) {
       const target = f >= 0 ? targets[f] : null;
       for (let i = 0; i < position.count; ++i) {
         point.fromBufferAttribute(position, i);
@@ -150,6 +370,7 @@ async function createViewer(host) {
     camera.updateProjectionMatrix();
     controls.target.copy(centre);
     controls.update();
+    pending.draw = true;
     viewLabel.textContent = "View: Fit all";
   };
   const showView = (name) => {
@@ -164,13 +385,24 @@ async function createViewer(host) {
     camera.far = distance * 10 + box.getSize(new THREE.Vector3()).length() * 2;
     camera.updateProjectionMatrix();
     controls.update();
+    pending.draw = true;
     viewLabel.textContent = "View: " + name;
   };
 
-  // Optional edges: a wireframe drawn with each part's geometry and weights.
+  // Optional edges: a wireframe drawn with the faces' geometry (and each
+  // textured part's geometry and weights).
   const edgeMaterial = new THREE.MeshBasicMaterial({ color: 0x202020, wireframe: true, transparent: true, opacity: 0.35 });
   const edges = [];
-  for (const node of partNodes)
+  for (const batch of batches)
+    if (!batch.isLines) {
+      const wire = new THREE.Mesh(batch.mesh.geometry, edgeMaterial);
+      wire.frustumCulled = false;
+      wire.visible = false;
+      wire.raycast = () => {};
+      root.add(wire);
+      edges.push(wire);
+    }
+  for (const node of drawnAlone)
     if (node.isMesh) {
       const wire = new THREE.Mesh(node.geometry, edgeMaterial);
       wire.morphTargetInfluences = node.morphTargetInfluences;
@@ -191,7 +423,10 @@ async function createViewer(host) {
   edgesBox.type = "checkbox";
   const edgesLabel = element("label", "", " Mesh edges");
   edgesLabel.prepend(edgesBox);
-  edgesBox.addEventListener("change", () => edges.forEach((w) => (w.visible = edgesBox.checked)));
+  edgesBox.addEventListener("change", () => {
+    edges.forEach((w) => (w.visible = edgesBox.checked));
+    pending.draw = true;
+  });
 
   const timeText = element("span", "qg-time");
   const slider = element("input", "qg-slider");
@@ -248,6 +483,7 @@ async function createViewer(host) {
   }
   const setShown = (node, shown) => {
     node.visible = shown;
+    pending.draw = true;
     rows.get(node.name).box.checked = shown;
     for (const group of groupsOf.get(node.name) ?? []) setShown(group, shown);
   };
@@ -303,8 +539,12 @@ async function createViewer(host) {
     const r = renderer.domElement.getBoundingClientRect();
     const ndc = new THREE.Vector2(((event.clientX - r.left) / r.width) * 2 - 1, -((event.clientY - r.top) / r.height) * 2 + 1);
     raycaster.setFromCamera(ndc, camera);
-    const hits = raycaster.intersectObjects(partNodes.filter((n) => n.visible && n.scale.x !== 0), false);
-    return hits.length ? hits[0].object : null;
+    refreshBatches();
+    const targets = [...batches.map((b) => b.mesh), ...drawnAlone.filter((n) => n.visible && n.scale.x !== 0)];
+    const hit = raycaster.intersectObjects(targets, false)[0];
+    if (!hit) return null;
+    const batch = batches.find((b) => b.mesh === hit.object);
+    return batch ? batchPartAt(batch, batch.isLines ? hit.index : hit.faceIndex * 3) : hit.object;
   };
   renderer.domElement.addEventListener("pointermove", (event) => {
     const node = clickHides.checked ? pick(event) : null;
@@ -328,6 +568,7 @@ async function createViewer(host) {
     renderer.setSize(w, h, false);
     camera.aspect = w / Math.max(h, 1);
     camera.updateProjectionMatrix();
+    pending.draw = true;
   };
   new ResizeObserver(resize).observe(sceneBox);
   resize();
@@ -351,13 +592,15 @@ async function createViewer(host) {
         lastText = now;
       }
     }
-    controls.update();
+    if (!pending.draw) return;
+    refreshBatches();
+    pending.draw = false;
     renderer.render(scene, camera);
     ++frames;
   });
 
   return {
-    gltf, state, partNodes, rows, setTime, setPlaying, setShown, fitAll, showView,
+    gltf, state, partNodes, batches, rows, setTime, setPlaying, setShown, fitAll, showView,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
     frames: () => frames, camera, renderer, panel,
   };

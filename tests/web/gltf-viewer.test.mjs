@@ -114,6 +114,37 @@ test("hiding a part hides its groups; All shows everything again", async () => {
   assert.deepEqual(problems, []);
 });
 
+test("the pointer names the part under it; a click hides that part alone", async () => {
+  // The middle of a part's box on the screen, at time 0 and on "Fit all":
+  // the impactor is a block at one end, the middle of the tube its near
+  // wall; both are drawn in the one batch of faces.
+  for (const name of ["part_Impactor", "part_Tube_middle"]) {
+    const at = await page.evaluate(async (name) => {
+      const v = await window.QuarvisGltfViewer.ready;
+      v.setTime(0);
+      v.fitAll();
+      const node = v.partNodes.find((p) => p.name === name);
+      node.geometry.computeBoundingBox();
+      const centre = node.geometry.boundingBox.getCenter(node.position.clone()).applyMatrix4(node.matrixWorld).project(v.camera);
+      const r = v.renderer.domElement.getBoundingClientRect();
+      return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
+    }, name);
+    await page.mouse.move(at.x, at.y);
+    assert.equal(await page.$eval(".qg-pointer", (e) => e.textContent), name);
+    await page.mouse.down();
+    await page.mouse.up();
+    const shown = await page.evaluate(async () =>
+      Object.fromEntries((await window.QuarvisGltfViewer.ready).partNodes.map((p) => [p.name, p.visible])));
+    const ownGroups = facts.groups.filter((g) => g.owner === name).map((g) => g.name);
+    for (const [part, visible] of Object.entries(shown))
+      assert.equal(visible, part !== name && !ownGroups.includes(part), `${part} after a click on ${name}`);
+    await page.mouse.move(at.x, at.y + 1);
+    assert.notEqual(await page.$eval(".qg-pointer", (e) => e.textContent), name, "a hidden part is not picked");
+    await page.getByRole("button", { name: "All", exact: true }).click();
+  }
+  assert.deepEqual(problems, []);
+});
+
 test("playing moves the parts and runs the model time; eroded groups vanish at their time", async () => {
   const before = await page.evaluate(async () => {
     const v = await window.QuarvisGltfViewer.ready;
@@ -143,6 +174,29 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
   }, [middle, facts.groups.map((g) => g.name)]);
   facts.groups.forEach((g, i) =>
     assert.equal(scales[i] === 0, g.time < middle, `${g.name} (erodes at ${g.time}) at ${middle}: scale ${scales[i]}`));
+
+  // What is drawn follows: the impactor's points in the merged faces have
+  // moved from where they were at 0, and the index holds the groups not
+  // eroded by then and none of the others.
+  const drawn = await page.evaluate(async ([t, names]) => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const impactor = (batch) => batch.parts.find((p) => p.node.name === "part_Impactor");
+    const points = () => {
+      const batch = v.batches.find(impactor), part = impactor(batch);
+      return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
+    };
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    v.setTime(0);
+    await frame();
+    const atStart = points();
+    v.setTime(t);
+    await frame();
+    const moved = points().some((x, i) => Math.abs(x - atStart[i]) > 1e-6);
+    const inIndex = names.map((n) => v.batches.some((b) => b.shownParts.some((p) => p.node.name === n)));
+    return { moved, inIndex };
+  }, [middle, facts.groups.map((g) => g.name)]);
+  assert.ok(drawn.moved, "the impactor's drawn points move");
+  facts.groups.forEach((g, i) => assert.equal(drawn.inIndex[i], g.time >= middle, `${g.name} drawn at ${middle}`));
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(artefacts, "gltf-viewer.png") });
   console.log(`# screenshot: ${path.join(artefacts, "gltf-viewer.png")}`);
