@@ -20,6 +20,8 @@
 #include "deck/id_set.h"
 #include "deck/keyword_cards.h"
 #include "deck/keyword_fields.h"
+#include "deck/plain_cards.h"
+#include "deck/split_work.h"
 
 namespace quarvis {
 
@@ -28,6 +30,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kLargestId = 2147483647;
+
+// Deck files are read a few megabytes at a time, so that runs of plain
+// cards come in texts large enough to split among the worker threads.
+constexpr std::size_t kDeckChunk = std::size_t{4} << 20;
+// Below this a text is parsed by one thread: starting another costs more.
+constexpr std::size_t kSplitAbove = std::size_t{1} << 18;
+
+// The text cut at line ends into about equal pieces.
+std::vector<std::string_view> SplitAtLines(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  for (std::size_t i = 1; i < count && from < text.size(); ++i) {
+    const std::size_t nl = text.find('\n', std::max(from, text.size() * i / count));
+    if (nl == std::string_view::npos) break;
+    parts.push_back(text.substr(from, nl + 1 - from));
+    from = nl + 1;
+  }
+  if (from < text.size() || parts.empty()) parts.push_back(text.substr(from));
+  return parts;
+}
 
 // Affine map of coordinates: p' = m p + t.
 struct Transform {
@@ -138,6 +160,9 @@ class KeywordReader {
 
   std::size_t CardsLeft(const Cursor& c, std::size_t card_length) const;
   bool Nodes(Cursor& c, CardFormat format, const IncludeContext& context);
+  bool AddNode(const Cursor& c, NodeRecord node, const IncludeContext& context);
+  template <typename Parse, typename Add>
+  bool PlainCardRun(Cursor& c, Parse parse, Add add);
   bool Parts(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context);
   bool Elements(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context);
   bool Include(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context);
@@ -168,9 +193,11 @@ class KeywordReader {
   std::vector<Place> node_places_;
   std::array<IdSet, static_cast<int>(ElementKind::kKindCount)> element_ids_;
   std::vector<std::uint8_t> element_kinds_read_;  // ElementKind of each element
+  std::vector<PlainCards> plain_;                 // one per worker thread
   IdIndex part_ids_;
   std::vector<Place> part_places_;
   std::uint64_t bytes_done_ = 0;
+  long run_line_ = 0;  // PlainCardRun: the line before the piece being added
 };
 
 bool KeywordReader::Run(const std::string& path) {
@@ -326,7 +353,7 @@ bool KeywordReader::ReadFile(const std::string& path, const IncludeContext& cont
 
   auto cursor = std::make_unique<Cursor>();
   Cursor& c = *cursor;
-  if (!c.in.Open(path)) {
+  if (!c.in.Open(path, kDeckChunk)) {
     if (from) return Fail(*from, "a readable include file", QuoteFound(path) + " cannot be opened");
     error_ = {path, 0, "a readable deck", "a file that cannot be opened"};
     return false;
@@ -442,21 +469,70 @@ bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& co
     NodeRecord node;
     if (!IdField(c, f, 0, "a node id", context.node_offset, node.number) ||
         !RealField(c, f, 1, "an x coordinate", 0.0, node.x) || !RealField(c, f, 2, "a y coordinate", 0.0, node.y) ||
-        !RealField(c, f, 3, "a z coordinate", 0.0, node.z))
+        !RealField(c, f, 3, "a z coordinate", 0.0, node.z) || !AddNode(c, node, context))
       return false;
-    if (!node_ids_.Insert(node.number)) {
-      std::size_t earlier = 0;
-      while (model_.nodes[earlier].number != node.number) ++earlier;
-      return Fail(c, "a node id not defined before",
-                  "node " + std::to_string(node.number) + ", defined already at " + Where(node_places_[earlier]));
-    }
-    Vec3 p = context.transform.Apply({node.x, node.y, node.z});
-    node.x = p[0], node.y = p[1], node.z = p[2];
-    model_.nodes.push_back(node);
-    node_places_.push_back({c.file, static_cast<std::uint32_t>(c.card_line)});
-    model_.largest_node = std::max(model_.largest_node, node.number);
+    // The plain cards that follow, in bulk.
+    const bool run = PlainCardRun(
+        c, [&](std::string_view text, PlainCards& out) { ParsePlainNodeCards(text, id, real, context.node_offset, out); },
+        [&](const PlainCards& cards) -> bool {
+          for (const PlainNode& n : cards.nodes) {
+            c.card_line = run_line_ + n.line;
+            if (!AddNode(c, NodeRecord{n.number, n.x, n.y, n.z}, context)) return false;
+          }
+          return true;
+        });
+    if (!run) return false;
   }
   return true;
+}
+
+bool KeywordReader::AddNode(const Cursor& c, NodeRecord node, const IncludeContext& context) {
+  if (!node_ids_.Insert(node.number)) {
+    std::size_t earlier = 0;
+    while (model_.nodes[earlier].number != node.number) ++earlier;
+    return Fail(c, "a node id not defined before",
+                "node " + std::to_string(node.number) + ", defined already at " + Where(node_places_[earlier]));
+  }
+  Vec3 p = context.transform.Apply({node.x, node.y, node.z});
+  node.x = p[0], node.y = p[1], node.z = p[2];
+  model_.nodes.push_back(node);
+  node_places_.push_back({c.file, static_cast<std::uint32_t>(c.card_line)});
+  model_.largest_node = std::max(model_.largest_node, node.number);
+  return true;
+}
+
+// Takes the plain cards at the front of the rest of the file: each text of
+// whole lines is cut into one piece per worker thread, parse(piece, out)
+// takes the plain cards off each piece's front, and add(out) adds them in
+// file order (with run_line_ the line before the piece); false with error_
+// set stops the read. A piece that stops early ends the run, and the
+// line it stopped at is left to the general path, as is every piece after
+// it: what is read, and the first fault reported, is what a card-by-card
+// read gives.
+template <typename Parse, typename Add>
+bool KeywordReader::PlainCardRun(Cursor& c, Parse parse, Add add) {
+  if (c.pending) return true;
+  const std::size_t threads = std::max(1u, WorkerThreads());
+  if (plain_.size() < threads) plain_.resize(threads);
+  for (;;) {
+    std::string_view text;
+    if (!c.in.PeekLines(text)) return true;
+    const std::vector<std::string_view> parts = SplitAtLines(text, text.size() < kSplitAbove ? 1 : threads);
+    SplitWork(parts.size(), 1, [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) parse(parts[i], plain_[i]);
+    });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const PlainCards& cards = plain_[i];
+      run_line_ = c.in.LineNumber();
+      if (!add(cards)) return false;
+      c.in.Consume(cards.bytes, cards.lines);
+      if (cards.stopped) {
+        Report(c);
+        return true;
+      }
+    }
+    Report(c);
+  }
 }
 
 bool KeywordReader::Parts(Cursor& c, const BlockLayout& layout, CardFormat format, const IncludeContext& context) {
@@ -533,6 +609,17 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
     default: break;
   }
   const bool line_element = kind == ElementKind::kBeam || kind == ElementKind::kDiscrete || kind == ElementKind::kSeatbelt;
+  // Elements of one card each can be read in bulk.
+  const bool plain_layout = layout.fixed_extra_cards == 0 && !layout.thickness_card && !layout.composite_layers &&
+                            layout.node_cards == 0 && !layout.two_card_solid;
+  PlainElementLayout plain;
+  plain.id_width = id;
+  plain.node_fields = line_element ? 2 : 8;
+  plain.required = line_element ? 2 : kind == ElementKind::kShell ? 3 : 4;
+  plain.solid = kind == ElementKind::kSolid;
+  plain.id_offset = context.element_offset;
+  plain.part_offset = context.part_offset;
+  plain.node_offset = context.node_offset;
   std::string_view card;
   bool have_card = NextCard(c, card);
   if (have_card) {
@@ -627,6 +714,21 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
     c.card_line = element_line;
     if (!AddElement(c, kind, eid, pid, nodes, corners, kind == ElementKind::kSolid || kind == ElementKind::kThickShell))
       return false;
+    // One-card elements that follow, in bulk.
+    if (plain_layout) {
+      const bool run = PlainCardRun(
+          c, [&](std::string_view text, PlainCards& out) { ParsePlainElementCards(text, plain, out); },
+          [&](const PlainCards& cards) -> bool {
+            for (const PlainElement& e : cards.elements) {
+              c.card_line = run_line_ + e.line;
+              if (!AddElement(c, kind, e.id, e.part, e.nodes, kind == ElementKind::kSolid ? layout.corner_count : 8,
+                              kind == ElementKind::kSolid || kind == ElementKind::kThickShell))
+                return false;
+            }
+            return true;
+          });
+      if (!run) return false;
+    }
     have_card = NextCard(c, card);
     if (layout.composite_layers)
       while (have_card && (IsBlankLine(card) || IsLayerCard(card))) have_card = NextCard(c, card);
