@@ -8,38 +8,21 @@ namespace quarvis {
 
 using nlohmann::json;
 
-GltfBinary::GltfBinary(json& doc, TextOutput* out, bool compact) : doc_(doc), out_(out), compact_(compact) {}
+GltfBinary::GltfBinary(json& doc, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors, bool compact)
+    : doc_(doc), bin_(bin), views_text_(views), accessors_text_(accessors), compact_(compact) {}
 
-void GltfBinary::Append(std::string& list, const json& item) {
-  list += list.empty() ? '[' : ',';
-  list += item.dump();
+void GltfBinary::Append(GltfSpillFile& list, int before, const json& item) {
+  list.Put(before == 0 ? '[' : ',');
+  list.Put(item.dump());
 }
 
 int GltfBinary::AddView(const json& view) {
-  if (!out_) Append(views_text_, view);
+  Append(views_text_, views_, view);
   return views_++;
 }
 
-std::vector<std::string> GltfBinary::TakeText() {
-  std::vector<std::string> pieces;
-  pieces.push_back(doc_.dump());
-  pieces.back().pop_back();  // the closing brace
-  if (!accessors_text_.empty()) {
-    pieces.push_back(",\"accessors\":");
-    pieces.push_back(std::move(accessors_text_));
-    pieces.push_back("]");
-  }
-  if (!views_text_.empty()) {
-    pieces.push_back(",\"bufferViews\":");
-    pieces.push_back(std::move(views_text_));
-    pieces.push_back("]");
-  }
-  pieces.push_back("}");
-  return pieces;
-}
-
 void GltfBinary::Put(const void* bytes, std::size_t size) {
-  if (out_ && size > 0) out_->Put(std::string_view(static_cast<const char*>(bytes), size));
+  bin_.Put(std::string_view(static_cast<const char*>(bytes), size));
   size_ += size;
 }
 
@@ -127,15 +110,13 @@ void GltfBinary::Finish() {
 int GltfBinary::Accessor(int view, int component_type, std::size_t count, const char* type,
                          const std::vector<double>& min, const std::vector<double>& max, bool normalized,
                          json sparse) {
-  if (!out_) {
-    json accessor = {{"componentType", component_type}, {"count", count}, {"type", type}};
-    if (view >= 0) accessor["bufferView"] = view;
-    if (normalized) accessor["normalized"] = true;
-    if (!min.empty()) accessor["min"] = min;
-    if (!max.empty()) accessor["max"] = max;
-    if (!sparse.is_null()) accessor["sparse"] = std::move(sparse);
-    Append(accessors_text_, accessor);
-  }
+  json accessor = {{"componentType", component_type}, {"count", count}, {"type", type}};
+  if (view >= 0) accessor["bufferView"] = view;
+  if (normalized) accessor["normalized"] = true;
+  if (!min.empty()) accessor["min"] = min;
+  if (!max.empty()) accessor["max"] = max;
+  if (!sparse.is_null()) accessor["sparse"] = std::move(sparse);
+  Append(accessors_text_, accessors_, accessor);
   return accessors_++;
 }
 

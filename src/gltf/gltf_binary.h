@@ -1,10 +1,10 @@
 #pragma once
 // The binary chunk of a glTF file and the buffer views over it.
 //
-// A scene is built twice through the same calls: the layout pass (no output)
-// records every buffer view's place in the JSON document, the write pass
-// sends the same bytes, in the same order, to the output. Both passes must
-// give every call the same data; Size() of the two passes is compared.
+// A scene is built once: each view's bytes go to the binary chunk's output
+// as they come, and the text of each view and accessor (one small JSON
+// object each, however many there are) to outputs of their own, so that the
+// writer holds none of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/text_output.h"
+#include "gltf/gltf_spill_file.h"
 
 namespace quarvis {
 
@@ -25,9 +25,11 @@ enum class MeshoptMode { kAttributes, kTriangles, kIndices };
 
 class GltfBinary {
  public:
-  // out: null for the layout pass. compact: views made by CompressedView are
+  // bin: the binary chunk's bytes; views, accessors: the text of the
+  // document's arrays "bufferViews" and "accessors" without the closing
+  // bracket (nothing when empty). compact: views made by CompressedView are
   // meshopt-coded (otherwise stored as they are).
-  GltfBinary(nlohmann::json& doc, TextOutput* out, bool compact);
+  GltfBinary(nlohmann::json& doc, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors, bool compact);
 
   // A view of size bytes; byte_stride and target 0 leave them out. Returns
   // the view's index.
@@ -47,28 +49,24 @@ class GltfBinary {
   void Finish();
 
   std::uint64_t Size() const { return size_; }
-
-  // The document's text in pieces, to be written one after the other: the
-  // views and accessors are kept as text as they come (one small object
-  // each, however many there are), the rest is the document's. Leaves the
-  // binary's own texts empty.
-  std::vector<std::string> TakeText();
+  int Views() const { return views_; }
+  int Accessors() const { return accessors_; }
 
  private:
   int AddView(const nlohmann::json& view);
-  void Append(std::string& list, const nlohmann::json& item);
+  static void Append(GltfSpillFile& list, int before, const nlohmann::json& item);
 
   void Put(const void* bytes, std::size_t size);
   void Pad();
 
   nlohmann::json& doc_;
-  TextOutput* out_;
+  GltfSpillFile& bin_;
+  GltfSpillFile& views_text_;
+  GltfSpillFile& accessors_text_;
   bool compact_;
   std::uint64_t size_ = 0;           // bytes of the binary chunk so far
   std::uint64_t fallback_size_ = 0;  // bytes the coded views decode to
-  // Counted in both passes; only the layout pass keeps their text.
   int views_ = 0, accessors_ = 0;
-  std::string views_text_, accessors_text_;
   std::vector<unsigned char> coded_;
   std::vector<unsigned int> indices_;
 };

@@ -1,15 +1,19 @@
 // The glTF document and its binary chunk: nodes, meshes with morph targets,
-// cameras and the animation. The GLB container is written here too: header,
-// JSON chunk, then the binary chunk streamed part by part.
+// cameras and the animation. The GLB container is written here too: the
+// scene is built once, its binary chunk and the text of its views and
+// accessors going to temporary files as they come; then header, JSON chunk
+// and binary chunk are put together in the scene file.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "common/text_file_writer.h"
 #include "gltf/gltf_binary.h"
 #include "gltf/gltf_materials.h"
+#include "gltf/gltf_spill_file.h"
 #include "gltf/gltf_writer.h"
 #include "model/framing.h"
 
@@ -81,7 +85,8 @@ void Bounds(const T* v, std::size_t count, std::size_t stride, std::vector<doubl
 
 class DocumentBuilder {
  public:
-  DocumentBuilder(const GltfScene& s, TextOutput* out) : s_(s), bin_(doc_, out, s.compact) {}
+  DocumentBuilder(const GltfScene& s, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors)
+      : s_(s), bin_(doc_, bin, views, accessors, s.compact) {}
 
   void Build() {
     doc_["asset"] = {{"version", "2.0"}, {"generator", std::string("Quarvis ") + QUARVIS_VERSION}};
@@ -91,16 +96,21 @@ class DocumentBuilder {
       doc_["extensionsRequired"] = used;
     }
     AddGltfMaterials(doc_, s_);
-    doc_["nodes"] = json::array();
     json root = {{"name", "Model"}, {"rotation", json(std::vector<double>(kRootRotation, kRootRotation + 4))}};
-    doc_["nodes"].push_back(root);
     json children = json::array();
     const std::vector<PartGeometry>& parts = *s_.parts;
     mesh_of_part_.assign(parts.size(), -1);
     node_scale_.assign(parts.size(), 1.0);
     for (std::size_t p = 0; p < parts.size(); ++p) children.push_back(AddPart(p));
     AddCameras(children);
-    doc_["nodes"][0]["children"] = std::move(children);
+    root["children"] = std::move(children);
+    // The root comes first; the others were kept as text as they came.
+    nodes_text_ = "[" + root.dump() + nodes_text_ + "]";
+    doc_["nodes"] = kNodesMark;
+    if (meshes_ > 0) {
+      meshes_text_ += ']';
+      doc_["meshes"] = kMeshesMark;
+    }
     doc_["scenes"] = json::array({{{"nodes", {0}}}});
     doc_["scene"] = 0;
     doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
@@ -108,13 +118,43 @@ class DocumentBuilder {
     bin_.Finish();
   }
 
-  // The document's text in pieces; the builder is spent afterwards.
-  std::vector<std::string> TakeText() {
-    std::vector<std::string> pieces = bin_.TakeText();
+  // The document's text without its views, its accessors and its closing
+  // brace, in pieces to be written one after the other; the builder is
+  // spent afterwards.
+  struct Head {
+    std::string document, meshes, nodes;
+    std::vector<std::string_view> pieces;  // into the three texts
+    std::uint64_t Size() const {
+      std::uint64_t size = 0;
+      for (std::string_view piece : pieces) size += piece.size();
+      return size;
+    }
+  };
+  void TakeHead(Head& head) {
+    head.document = doc_.dump();
     json().swap(doc_);
-    return pieces;
+    head.document.pop_back();
+    head.meshes = std::move(meshes_text_);
+    head.nodes = std::move(nodes_text_);
+    // The marks' places, in the order of the document's sorted keys.
+    std::vector<std::pair<std::size_t, const std::string*>> marks;
+    for (const auto& [mark, text] : {std::pair{kMeshesMark, &head.meshes}, std::pair{kNodesMark, &head.nodes}}) {
+      const std::size_t at = head.document.find(json(mark).dump());
+      if (at != std::string::npos) marks.emplace_back(at, text);
+    }
+    std::sort(marks.begin(), marks.end());
+    const std::string_view document(head.document);
+    std::size_t from = 0;
+    for (const auto& [at, text] : marks) {
+      head.pieces.push_back(document.substr(from, at - from));
+      head.pieces.push_back(*text);
+      from = document.find('"', at + 1) + 1;
+    }
+    head.pieces.push_back(document.substr(from));
   }
   std::uint64_t BinarySize() const { return bin_.Size(); }
+  int Views() const { return bin_.Views(); }
+  int Accessors() const { return bin_.Accessors(); }
 
  private:
   // The part's point n at frame f (f < 0: the model's initial positions),
@@ -124,6 +164,18 @@ class DocumentBuilder {
                           : s_.frames->points[static_cast<std::size_t>(f)][part.frame_slots[n]];
     const double k = s_.scene.k;
     return {k * p[0], k * p[1], k * p[2]};
+  }
+
+  // Nodes and meshes are kept as text (one small object each, however many
+  // parts there are) and put into the document's text in the place of a
+  // mark, where the document's sorted keys put them.
+  static constexpr const char* kNodesMark = "\x01nodes\x01";
+  static constexpr const char* kMeshesMark = "\x01meshes\x01";
+
+  int AddNode(const json& node) {
+    nodes_text_ += ',';
+    nodes_text_ += node.dump();
+    return ++nodes_;
   }
 
   std::int32_t FrameCount() const { return s_.frames ? static_cast<std::int32_t>(s_.frames->points.size()) : 0; }
@@ -142,8 +194,7 @@ class DocumentBuilder {
     const int mesh = AddMesh(p, node);
     if (mesh >= 0) node["mesh"] = mesh;
     mesh_of_part_[p] = mesh;
-    doc_["nodes"].push_back(std::move(node));
-    return static_cast<int>(doc_["nodes"].size() - 1);
+    return AddNode(node);
   }
 
   // The drawn corners as a triangle list (a quadrilateral split along its
@@ -222,8 +273,9 @@ class DocumentBuilder {
       mesh["weights"] = std::vector<double>(static_cast<std::size_t>(FrameCount()), 0.0);
     }
     mesh["primitives"] = json::array({std::move(primitive)});
-    doc_["meshes"].push_back(std::move(mesh));
-    return static_cast<int>(doc_["meshes"].size() - 1);
+    meshes_text_ += meshes_ == 0 ? '[' : ',';
+    meshes_text_ += mesh.dump();
+    return meshes_++;
   }
 
   // Plain scene: float positions of the first frame; each frame's target as
@@ -342,11 +394,10 @@ class DocumentBuilder {
       doc_["cameras"].push_back(
           {{"name", views[v].def_name}, {"type", "perspective"}, {"perspective", {{"yfov", 0.78}, {"znear", znear}}}});
       const Vec3& at = views[v].position;
-      doc_["nodes"].push_back({{"name", views[v].def_name},
-                               {"camera", static_cast<int>(v)},
-                               {"translation", {at[0], at[1], at[2]}},
-                               {"rotation", Quaternion(kViewOrientation[v])}});
-      children.push_back(static_cast<int>(doc_["nodes"].size() - 1));
+      children.push_back(AddNode({{"name", views[v].def_name},
+                                  {"camera", static_cast<int>(v)},
+                                  {"translation", {at[0], at[1], at[2]}},
+                                  {"rotation", Quaternion(kViewOrientation[v])}}));
     }
   }
 
@@ -415,6 +466,8 @@ class DocumentBuilder {
   json doc_;
   GltfBinary bin_;
   std::vector<int> mesh_of_part_;
+  std::string nodes_text_, meshes_text_;
+  int nodes_ = 0, meshes_ = 0;  // nodes after the root
   std::vector<double> node_scale_;
   std::vector<std::uint32_t> indices_, moved_;
   std::vector<std::uint16_t> shorts_;
@@ -430,19 +483,32 @@ void PutU32(TextOutput& out, std::uint32_t v) {
 }  // namespace
 
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error) {
-  // Layout pass: the document with every view's place, and the chunk's size.
-  std::vector<std::string> text;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  GltfSpillFile bin, views, accessors;
+  for (GltfSpillFile* spill : {&bin, &views, &accessors})
+    if (!spill->Open(folder)) {
+      error = spill->Error();
+      return false;
+    }
+  DocumentBuilder::Head head;
   std::uint64_t binary = 0;
+  bool has_views = false, has_accessors = false;
   {
-    DocumentBuilder layout(scene, nullptr);
-    layout.Build();
-    text = layout.TakeText();
-    binary = layout.BinarySize();
+    DocumentBuilder builder(scene, bin, views, accessors);
+    builder.Build();
+    builder.TakeHead(head);
+    binary = builder.BinarySize();
+    has_views = builder.Views() > 0;
+    has_accessors = builder.Accessors() > 0;
   }
-  std::size_t text_size = 0;
-  for (const std::string& piece : text) text_size += piece.size();
-  text.push_back(std::string((4 - text_size % 4) % 4, ' '));
-  text_size += text.back().size();
+  // The JSON chunk: the document, then the accessors and the views, padded
+  // with blanks to a multiple of 4.
+  static constexpr std::string_view kAccessorsKey = ",\"accessors\":", kViewsKey = ",\"bufferViews\":";
+  std::uint64_t text_size = head.Size() + 1;
+  if (has_accessors) text_size += kAccessorsKey.size() + accessors.Size() + 1;
+  if (has_views) text_size += kViewsKey.size() + views.Size() + 1;
+  const std::string padding((4 - text_size % 4) % 4, ' ');
+  text_size += padding.size();
   const std::uint64_t total = 12 + 8 + text_size + (binary > 0 ? 8 + binary : 0);
   if (total > std::numeric_limits<std::uint32_t>::max()) {
     error = "the scene needs " + std::to_string(total) + " bytes, more than a binary glTF file holds (4 GiB)";
@@ -459,22 +525,30 @@ bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string
   PutU32(out, static_cast<std::uint32_t>(total));
   PutU32(out, static_cast<std::uint32_t>(text_size));
   out.Put("JSON");
-  // In slices: the writer's buffer would otherwise grow to a whole piece.
-  for (std::string& piece : text) {
-    for (std::size_t at = 0; at < piece.size(); at += 1 << 19) out.Put(std::string_view(piece).substr(at, 1 << 19));
-    std::string().swap(piece);
+  for (std::string_view piece : head.pieces)
+    for (std::size_t at = 0; at < piece.size(); at += 1 << 16) out.Put(piece.substr(at, 1 << 16));
+  head = {};
+  auto copy = [&](GltfSpillFile& spill) {
+    if (spill.CopyTo(out)) return true;
+    error = spill.Error();
+    return false;
+  };
+  if (has_accessors) {
+    out.Put(kAccessorsKey);
+    if (!copy(accessors)) return false;
+    out.Put(']');
   }
+  if (has_views) {
+    out.Put(kViewsKey);
+    if (!copy(views)) return false;
+    out.Put(']');
+  }
+  out.Put('}');
+  out.Put(padding);
   if (binary > 0) {
     PutU32(out, static_cast<std::uint32_t>(binary));
     out.Put(std::string_view("BIN\0", 4));
-    // Write pass: the same calls send the bytes.
-    DocumentBuilder writer(scene, &out);
-    writer.Build();
-    if (writer.BinarySize() != binary) {
-      error = "the binary chunk came out at " + std::to_string(writer.BinarySize()) + " bytes, laid out at " +
-              std::to_string(binary);
-      return false;
-    }
+    if (!copy(bin)) return false;
   }
   if (!out.Commit()) {
     error = out.Error();

@@ -5,8 +5,9 @@
 // with an animation of the weights and of the deleted parts' scale.
 //
 // The file goes through TextFileWriter: it replaces an earlier file only when
-// complete. The binary chunk is laid out first and then written part by
-// part, so no copy of it is held in memory.
+// complete. The binary chunk and the text of the views and accessors go to
+// temporary files beside it while the scene is built (one part's buffers
+// are held at a time) and are copied into it at the end.
 
 #include <cstdint>
 #include <string>
