@@ -42,8 +42,20 @@ bool TextFileWriter::Open() {
 }
 
 void TextFileWriter::Drain() {
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
+  WriteAll(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TextFileWriter::PutBlock(std::string_view text) {
+  if (text.size() < kDrainAt) {
+    Put(text);
+    return;
+  }
+  Drain();
+  WriteAll(text.data(), text.size());
+}
+
+void TextFileWriter::WriteAll(const char* p, std::size_t left) {
   while (left > 0 && fd_ >= 0 && error_.empty()) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
@@ -54,7 +66,6 @@ void TextFileWriter::Drain() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  buffer_.clear();
 }
 
 bool TextFileWriter::Commit() {

@@ -32,10 +32,13 @@ class TextFileWriter : public TextOutput {
   const std::string& Error() const { return error_; }
   const std::string& TargetPath() const { return target_; }
 
+  void PutBlock(std::string_view text) override;
+
  protected:
   void Drain() override;
 
  private:
+  void WriteAll(const char* p, std::size_t left);
   void Discard();
 
   std::string target_;

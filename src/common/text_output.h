@@ -20,6 +20,9 @@ class TextOutput {
     buffer_.push_back(c);
     MaybeDrain();
   }
+  // A finished piece of text, possibly large: outputs that write to a file
+  // may hand it on without copying it into the buffer.
+  virtual void PutBlock(std::string_view text) { Put(text); }
   void PutInt(long long v);
   void PutInt(long long v, int width);  // right-aligned
   void PutReal(double v);               // six significant digits, as %g
@@ -41,6 +44,12 @@ class TextOutput {
 class StringOutput : public TextOutput {
  public:
   const std::string& Text() const { return buffer_; }
+  // Hands the text over and starts empty again with the room of reuse.
+  std::string Take() { return std::move(buffer_); }
+  void Reuse(std::string&& reuse) {
+    buffer_ = std::move(reuse);
+    buffer_.clear();
+  }
 };
 
 }  // namespace quarvis

@@ -1,8 +1,13 @@
 #include "model/animation_frames.h"
 
+#include <deque>
+#include <future>
+#include <memory>
+
 #include "common/line_fields.h"
 #include "common/line_reader.h"
 #include "common/number_format.h"
+#include "common/worker_threads.h"
 #include "d3plot/d3plot_format.h"
 #include "d3plot/d3plot_reader.h"
 
@@ -12,6 +17,136 @@ namespace {
 
 // Columns of the time line's label before the time value.
 constexpr std::size_t kLabelColumns = 14;
+
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// One blank-separated decimal token at p, for the common case only: at most
+// 15 significant digits and a power of ten up to 22, where digits * 10^e (or
+// digits / 10^-e) is one correctly rounded operation on exact values, hence
+// the same double as the library's conversion. False for anything else
+// (the caller then takes the general parser, which also reports faults).
+bool FastReal(const char*& p, const char* end, double& value) {
+  const char* q = p;
+  bool negative = false;
+  if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  std::uint64_t digits = 0;
+  int significant = 0, exponent = 0;
+  bool any = false;
+  for (; q < end && *q >= '0' && *q <= '9'; ++q, any = true) {
+    if (digits == 0 && *q == '0') continue;
+    digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    ++significant;
+  }
+  if (q < end && *q == '.') {
+    for (++q; q < end && *q >= '0' && *q <= '9'; ++q, any = true) {
+      --exponent;
+      if (digits == 0 && *q == '0') continue;
+      digits = digits * 10 + static_cast<unsigned>(*q - '0');
+      ++significant;
+    }
+  }
+  if (!any || significant > 15) return false;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    bool negative_exponent = false;
+    if (q < end && (*q == '-' || *q == '+')) negative_exponent = *q++ == '-';
+    if (q == end || *q < '0' || *q > '9') return false;
+    int e = 0;
+    for (; q < end && *q >= '0' && *q <= '9' && e < 1000; ++q) e = e * 10 + (*q - '0');
+    exponent += negative_exponent ? -e : e;
+  }
+  if (q < end && !IsBlank(*q)) return false;
+  double v = static_cast<double>(digits);
+  if (digits != 0) {
+    if (exponent < -22 || exponent > 22) return false;
+    v = exponent < 0 ? v / kExactPow10[-exponent] : v * kExactPow10[exponent];
+  }
+  value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  return p;
+}
+
+// A node line "<column> number dx dy dz" of plain numbers; false for
+// anything else.
+bool FastNodeLine(std::string_view line, std::int32_t& number, double d[3]) {
+  if (line.empty()) return false;
+  const char* p = SkipBlanks(line.data() + 1, line.data() + line.size());
+  const char* end = line.data() + line.size();
+  bool negative = false;
+  if (p < end && *p == '-') negative = true, ++p;
+  const char* first = p;
+  std::int64_t n = 0;
+  for (; p < end && *p >= '0' && *p <= '9' && p - first < 11; ++p) n = n * 10 + (*p - '0');
+  if (p == first || p - first >= 11 || (p < end && !IsBlank(*p))) return false;
+  if (negative) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  number = static_cast<std::int32_t>(n);
+  for (int k = 0; k < 3; ++k) {
+    p = SkipBlanks(p, end);
+    if (!FastReal(p, end, d[k])) return false;
+  }
+  return true;
+}
+
+// Node lines handed to a worker thread, and what it made of them.
+struct NodeUpdate {
+  std::int32_t slot;
+  Vec3 position;
+};
+struct NodeBatch {
+  std::string text;  // the lines, each ending in a line feed
+  long first_line = 0;
+  std::size_t lines = 0;
+  std::vector<NodeUpdate> updates;  // in line order
+  long fault_line = 0;              // the first faulty line, 0 when none
+  std::string expected, found;
+
+  void Reset(long first) {
+    text.clear();
+    updates.clear();
+    first_line = first;
+    lines = 0;
+    fault_line = 0;
+  }
+};
+constexpr std::size_t kBatchLines = 1 << 16;
+
+void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<std::int32_t>& slot_of_record,
+                    double scale) {
+  b.updates.reserve(b.lines);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < b.lines; ++i) {
+    const std::size_t end = b.text.find('\n', at);
+    const std::string_view line(b.text.data() + at, end - at);
+    at = end + 1;
+    std::int32_t number = 0;
+    double d[3];
+    if (!FastNodeLine(line, number, d)) {
+      LineFields fields(line.empty() ? line : line.substr(1));
+      std::string_view token;
+      const char* fault = nullptr;
+      if (!fields.NextToken(token) || !ParseInt32(token, number)) fault = "a node number after the first column";
+      for (int k = 0; k < 3 && !fault; ++k)
+        if (!fields.NextToken(token) || !ParseReal(token, d[k])) fault = "three displacements after the node number";
+      if (fault) {
+        b.fault_line = b.first_line + static_cast<long>(i);
+        b.expected = fault;
+        b.found = QuoteFound(line);
+        return;
+      }
+    }
+    const std::int32_t r = model.NodeRecord(number);
+    if (r < 0 || slot_of_record[r] < 0) continue;
+    const Vec3& p = model.nodeXYZ[r];
+    b.updates.push_back({slot_of_record[r], {d[0] * scale + p[0], d[1] * scale + p[1], d[2] * scale + p[2]}});
+  }
+}
 
 class StateReader {
  public:
@@ -40,28 +175,58 @@ class StateReader {
   }
 
   // Node lines up to the line beginning with "*"; each listed surface node
-  // gets initial + scale * displacement.
+  // gets initial + scale * displacement. The lines are parsed in batches on
+  // the worker threads and applied here in file order, so that a node listed
+  // twice takes its later line and the first fault in the file is reported.
   bool Nodes(const ModelTables& model, const std::vector<std::int32_t>& slot_of_record, double scale,
              std::vector<Vec3>* points) {
     std::string_view line;
+    const unsigned threads = WorkerThreads();
+    std::deque<std::future<std::unique_ptr<NodeBatch>>> pending;
+    std::unique_ptr<NodeBatch> batch;
+    auto apply = [&](NodeBatch& b) {
+      for (const NodeUpdate& u : b.updates) (*points)[u.slot] = u.position;
+      if (b.fault_line == 0) return true;
+      error_ = {in_.Path(), b.fault_line, b.expected, b.found};
+      return false;
+    };
+    auto apply_pending = [&](std::size_t keep) {
+      while (pending.size() > keep) {
+        std::unique_ptr<NodeBatch> done = pending.front().get();
+        pending.pop_front();
+        if (!apply(*done)) return false;
+        if (!spare_) spare_ = std::move(done);
+      }
+      return true;
+    };
+    auto submit = [&]() {
+      if (!batch || batch->lines == 0) return true;
+      if (threads <= 1) {
+        ParseNodeBatch(*batch, model, slot_of_record, scale);
+        const bool ok = apply(*batch);
+        spare_ = std::move(batch);
+        return ok;
+      }
+      pending.push_back(std::async(std::launch::async, [b = std::move(batch), &model, &slot_of_record, scale]() mutable {
+        ParseNodeBatch(*b, model, slot_of_record, scale);
+        return std::move(b);
+      }));
+      return apply_pending(2 * threads);
+    };
     for (;;) {
-      if (!in_.Next(line))
+      if (!in_.Next(line)) {
+        if (points && (!submit() || !apply_pending(0))) return false;
         return Fail("a node line or a line beginning with \"*\" that ends the state", "the end of the file");
-      if (!line.empty() && line[0] == '*') return true;
+      }
+      if (!line.empty() && line[0] == '*') return !points || (submit() && apply_pending(0));
       if (!points) continue;  // a state passed over
-      LineFields fields(line.empty() ? line : line.substr(1));
-      std::string_view token;
-      std::int32_t number = 0;
-      double d[3];
-      if (!fields.NextToken(token) || !ParseInt32(token, number))
-        return Fail("a node number after the first column", QuoteFound(line));
-      for (int k = 0; k < 3; ++k)
-        if (!fields.NextToken(token) || !ParseReal(token, d[k]))
-          return Fail("three displacements after the node number", QuoteFound(line));
-      const std::int32_t r = model.NodeRecord(number);
-      if (r < 0 || slot_of_record[r] < 0) continue;
-      const Vec3& p = model.nodeXYZ[r];
-      (*points)[slot_of_record[r]] = {d[0] * scale + p[0], d[1] * scale + p[1], d[2] * scale + p[2]};
+      if (!batch) {
+        batch = spare_ ? std::move(spare_) : std::make_unique<NodeBatch>();
+        batch->Reset(in_.LineNumber());
+      }
+      batch->text.append(line);
+      batch->text.push_back('\n');
+      if (++batch->lines == kBatchLines && !submit()) return false;
     }
   }
 
@@ -73,6 +238,7 @@ class StateReader {
  private:
   LineReader& in_;
   InputError& error_;
+  std::unique_ptr<NodeBatch> spare_;  // a parsed batch's buffers, for the next
 };
 
 // The states of a d3plot database, read like those of a history: each
@@ -123,29 +289,27 @@ class D3plotStates {
 
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
-                const std::vector<std::int32_t>& slot_of_record, const std::vector<Vec3>& initial, double scale,
-                AnimationFrames& frames, InputError& error);
+                const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error);
 
 }  // namespace
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
-                         const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
-                         InputError& error) {
-  const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
+                         const std::vector<std::int32_t>& surface_records, double scale,
+                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
   std::vector<std::int32_t> slot_of_record(model.nodeXYZ.size(), -1);
   std::vector<Vec3> initial(surface_records.size());
   for (std::size_t s = 0; s < surface_records.size(); ++s) {
     slot_of_record[surface_records[s]] = static_cast<std::int32_t>(s);
     initial[s] = model.nodeXYZ[surface_records[s]];
   }
-  frames.time.assign(ntim + 1, 0.0);
-  frames.points.assign(ntim + 1, {});
+  frame_time.assign(static_cast<std::size_t>(model.NTIM) + 1, 0.0);
 
   if (LooksLikeD3plot(history_path)) {
     D3plotReader reader;
     if (!reader.Open(history_path, D3plotUse::kHistory, error)) return false;
     D3plotStates states(reader, model, error);
-    return FillFrames(states, history_path, model, slot_of_record, initial, scale, frames, error);
+    return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
   }
   LineReader in;
   if (!in.Open(history_path)) {
@@ -153,15 +317,30 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     return false;
   }
   StateReader states(in, error);
-  return FillFrames(states, history_path, model, slot_of_record, initial, scale, frames, error);
+  return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+}
+
+bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
+                         const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
+                         InputError& error) {
+  frames.points.assign(static_cast<std::size_t>(model.NTIM) + 1, {});
+  return ReadAnimationFrames(history_path, model, surface_records, scale, frames.time,
+                             [&frames](std::size_t t, const std::vector<Vec3>& points) {
+                               frames.points[t] = points;
+                               return true;
+                             },
+                             error);
 }
 
 namespace {
 
+// current: the positions of the frame being filled, starting from the
+// undeformed model; each state writes the nodes it lists over the frame
+// before.
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
-                const std::vector<std::int32_t>& slot_of_record, const std::vector<Vec3>& initial, double scale,
-                AnimationFrames& frames, InputError& error) {
+                const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
   const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
   long states_read = 0;
   auto missing = [&](std::size_t needed) {
@@ -177,7 +356,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
   std::size_t first = 0;
   if (time > 0.0) {
     // The undeformed model becomes frame 0 at time 0.
-    frames.points[0] = initial;
+    if (!take(0, current)) return false;
     first = 1;
   }
   const std::size_t needed = first == 1 ? ntim : ntim + 1;
@@ -185,13 +364,9 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
     // With NTIM 0 and a first state after 0 the state has no frame: read it
     // past without storing it.
     const bool stored = t <= ntim;
-    std::vector<Vec3>* target = nullptr;
-    if (stored) {
-      frames.points[t] = t == 0 ? initial : frames.points[t - 1];
-      frames.time[t] = time;
-      target = &frames.points[t];
-    }
-    if (!states.Nodes(model, slot_of_record, scale, target)) return false;
+    if (stored) frame_time[t] = time;
+    if (!states.Nodes(model, slot_of_record, scale, stored ? &current : nullptr)) return false;
+    if (stored && !take(t, current)) return false;
     if (t >= ntim) break;
     // Pass over the states that the spacing factor skips, then read the next.
     for (std::int32_t skip = 1; skip < model.stepIncrement[t]; ++skip) {
@@ -204,8 +379,8 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
       // One state short when the first state is at time 0: the last frame
       // repeats the last state read.
       if (first == 0 && t + 1 == ntim) {
-        frames.points[ntim] = frames.points[t];
-        frames.time[ntim] = frames.time[t];
+        frame_time[ntim] = frame_time[t];
+        if (!take(ntim, current)) return false;
         break;
       }
       return missing(needed);

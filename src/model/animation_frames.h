@@ -11,6 +11,7 @@
 // passes over f - 1 whole states.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,14 @@ struct AnimationFrames {
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
                          InputError& error);
+
+// The same frames handed over one at a time, in order, as each is complete
+// (frame t, its positions per surface slot), so that the caller keeps only
+// what it needs of them. frame_time gets the NTIM + 1 frame times. A false
+// from take stops the reading (error is then the caller's to set).
+using TakeFrame = std::function<bool(std::size_t t, const std::vector<Vec3>& points)>;
+bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
+                         const std::vector<std::int32_t>& surface_records, double scale,
+                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error);
 
 }  // namespace quarvis

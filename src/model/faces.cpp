@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/huge_pages.h"
+
 namespace quarvis {
 
 namespace {
@@ -66,7 +68,8 @@ void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::in
 FaceMarks MarkSharedFaces(const ModelTables& model) {
   const std::vector<SceneElement>& elements = model.elements;
   const std::int32_t count = static_cast<std::int32_t>(elements.size());
-  FaceMarks marks(elements.size(), std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0});
+  FaceMarks marks;
+  AssignLarge(marks, elements.size(), std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0});
   bool any_solid = false;
   for (std::int32_t e = 0; e < count; ++e) {
     if (elements[e].kNOD == 6) marks[e][5] = kCollapsedFace;
@@ -76,13 +79,15 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
 
   // Elements at each node record (compressed rows).
   const std::size_t records = model.nodeXYZ.size();
-  std::vector<std::int32_t> start(records + 1, 0);
+  std::vector<std::int32_t> start;
+  AssignLarge(start, records + 1, 0);
   for (const SceneElement& e : elements) {
     const int places = UsedPlaces(e.kNOD);
     for (int i = 0; i < places; ++i) ++start[e.nodes[i] + 1];
   }
   for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
-  std::vector<std::int32_t> at(static_cast<std::size_t>(start[records]));
+  std::vector<std::int32_t> at;
+  AssignLarge(at, static_cast<std::size_t>(start[records]), 0);
   {
     std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
     for (std::int32_t e = 0; e < count; ++e) {

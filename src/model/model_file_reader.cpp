@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/huge_pages.h"
 #include "common/token_reader.h"
 
 namespace quarvis {
@@ -67,9 +68,9 @@ class ModelFileParser {
       return Fail("record counts that fit in a file of " + std::to_string(in_.FileSize()) + " bytes",
                   std::to_string(records) + " records");
     in_.SkipRestOfLine();
-    m_.node_numbers.resize(m_.NNOD_temp);
-    m_.nodeXYZ.resize(m_.NNOD_temp);
-    m_.elements.resize(m_.NELE);
+    AssignLarge(m_.node_numbers, static_cast<std::size_t>(m_.NNOD_temp), std::int32_t{0});
+    AssignLarge(m_.nodeXYZ, static_cast<std::size_t>(m_.NNOD_temp), Vec3{0.0, 0.0, 0.0});
+    AssignLarge(m_.elements, static_cast<std::size_t>(m_.NELE), SceneElement{});
     m_.stepIncrement.resize(m_.NTIM);
     return true;
   }

@@ -6,17 +6,23 @@
 #include "common/open_failure.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
+#include "common/worker_threads.h"
 #include "gltf/gltf_writer.h"
 #include "model/animation_frames.h"
 #include "model/faces.h"
 #include "model/framing.h"
 #include "model/model_file_reader.h"
+#include "model/part_frames.h"
 #include "model/part_geometry.h"
+#include "scene/ordered_chunks.h"
 #include "model/step_log_entries.h"
 #include "vrml/vrml_writer.h"
 #include "x3d/x3d_writer.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace quarvis {
 
@@ -79,16 +85,31 @@ SceneWriters X3dWriters(const std::string& scene_file_name) {
           WriteX3dPart, WriteX3dSetAppearance};
 }
 
+// The scene's text in pieces of about this size, formatted on the worker
+// threads and written in order.
+constexpr std::size_t kPieceBytes = 1 << 20;
+// Bytes of one point line, for the sizes of the pieces.
+constexpr std::size_t kPointLineBytes = 70;
+
 class SceneSequence {
  public:
   SceneSequence(TextOutput& out, const SceneWriters& writers, const ModelTables& model,
-                std::vector<PartGeometry>& parts, double k, const AnimationFrames* frames)
-      : out_(out), w_(writers), model_(model), parts_(parts), k_(k), frames_(frames) {}
+                std::vector<PartGeometry>& parts, double k, const std::vector<double>* times,
+                const PartFrames* frames)
+      : out_(out), w_(writers), model_(model), parts_(parts), k_(k), frames_(frames),
+        times_(times ? *times : kNoFrames) {
+    std::size_t largest = 0;
+    for (const PartGeometry& part : parts_) largest = std::max(largest, part.records.size());
+    in_order_.resize(largest);
+    for (std::size_t i = 0; i < largest; ++i) in_order_[i] = static_cast<std::int32_t>(i);
+  }
 
   // Part sets first (members with their set's appearance), then every part
-  // that no set has written, then the scene tail.
-  void Write(const SceneArguments& scene, StepLog& log) {
-    w_.scene(out_, scene, 1);
+  // that no set has written, then the scene tail. False with error set when
+  // the frames cannot be read back.
+  bool Write(const SceneArguments& scene, StepLog& log, std::string& error) {
+    OrderedChunks chunks(out_, WorkerThreads());
+    Add(chunks, [this, &scene](TextOutput& out) { w_.scene(out, scene, 1); }, 0);
     for (const PartSet& set : model_.part_sets) {
       for (std::int32_t member : set.members) {
         const std::int32_t p = model_.PartPosition(member);
@@ -97,42 +118,96 @@ class SceneSequence {
                     " has no part line; the member is skipped");
           continue;
         }
-        PartGeometry& part = parts_[p];
-        part.in_set = 1;
-        WritePart(part, &set);
+        parts_[p].in_set = 1;
+        if (!WritePart(chunks, static_cast<std::size_t>(p), &set, error)) return false;
       }
     }
-    for (PartGeometry& part : parts_)
-      if (part.in_set == 0) WritePart(part, nullptr);
-    w_.scene(out_, scene, 2);
+    for (std::size_t p = 0; p < parts_.size(); ++p)
+      if (parts_[p].in_set == 0 && !WritePart(chunks, p, nullptr, error)) return false;
+    Add(chunks, [this, &scene](TextOutput& out) { w_.scene(out, scene, 2); }, 0);
+    Flush(chunks);
+    chunks.Finish();
+    return true;
   }
 
  private:
-  void WritePart(const PartGeometry& part, const PartSet* set) {
-    static const std::vector<double> kNoFrames;
-    const std::vector<double>& times = frames_ ? frames_->time : kNoFrames;
-    const PointTable initial{model_.nodeXYZ.data(), part.records.data()};
-    w_.part(out_, part, 1, initial, times, k_);
-    if (set)
-      w_.set_appearance(out_, *set, 3, part.kPAT, part.iTYPE);
-    else
-      w_.part(out_, part, 2, initial, times, k_);
-    w_.part(out_, part, 3, initial, times, k_);
-    if (frames_) {
-      w_.part(out_, part, 4, initial, times, k_);
-      for (const std::vector<Vec3>& frame : frames_->points)
-        w_.part(out_, part, 5, PointTable{frame.data(), part.frame_slots.data()}, times, k_);
-      w_.part(out_, part, 6, initial, times, k_);
-    }
-    w_.part(out_, part, 7, initial, times, k_);
+  using Piece = OrderedChunks::Piece;
+
+  // Small pieces are gathered until they make one of about kPieceBytes.
+  void Add(OrderedChunks& chunks, Piece piece, std::size_t bytes) {
+    batch_.push_back(std::move(piece));
+    batch_bytes_ += bytes;
+    if (batch_bytes_ >= kPieceBytes) Flush(chunks);
   }
+  void Flush(OrderedChunks& chunks) {
+    if (batch_.empty()) return;
+    chunks.Submit([batch = std::move(batch_)](TextOutput& out) {
+      for (const Piece& piece : batch) piece(out);
+    });
+    batch_.clear();
+    batch_bytes_ = 0;
+  }
+
+  bool WritePart(OrderedChunks& chunks, std::size_t p, const PartSet* set, std::string& error) {
+    const PartGeometry& part = parts_[p];
+    const std::size_t n = part.records.size();
+    const PointTable initial{model_.nodeXYZ.data(), part.records.data()};
+    Add(chunks,
+        [this, &part, set, initial](TextOutput& out) {
+          w_.part(out, part, 1, initial, times_, k_);
+          if (set)
+            w_.set_appearance(out, *set, 3, part.kPAT, part.iTYPE);
+          else
+            w_.part(out, part, 2, initial, times_, k_);
+          w_.part(out, part, 3, initial, times_, k_);
+          if (frames_) w_.part(out, part, 4, initial, times_, k_);
+        },
+        n * kPointLineBytes + part.faces.size() * 30);
+    if (frames_) {
+      // The part's frames, frame after frame; read back from a file they
+      // are held by the pieces that write them.
+      std::shared_ptr<std::vector<Vec3>> held;
+      const Vec3* points = frames_->Part(p, scratch_, error);
+      if (!points) return false;
+      if (frames_->InFile()) {
+        held = std::make_shared<std::vector<Vec3>>(std::move(scratch_));
+        scratch_ = {};
+        points = held->data();
+      }
+      const std::size_t frame_count = times_.size();
+      const std::size_t per_piece = std::max<std::size_t>(1, kPieceBytes / (n * kPointLineBytes + 1));
+      for (std::size_t t = 0; t < frame_count; t += per_piece) {
+        const std::size_t last = std::min(frame_count, t + per_piece);
+        Add(chunks,
+            [this, &part, points, n, t, last, held](TextOutput& out) {
+              for (std::size_t f = t; f < last; ++f)
+                w_.part(out, part, 5, PointTable{points + f * n, in_order_.data()}, times_, k_);
+            },
+            (last - t) * n * kPointLineBytes);
+      }
+    }
+    Add(chunks,
+        [this, &part, initial](TextOutput& out) {
+          if (frames_) w_.part(out, part, 6, initial, times_, k_);
+          w_.part(out, part, 7, initial, times_, k_);
+        },
+        0);
+    return true;
+  }
+
+  static inline const std::vector<double> kNoFrames;
 
   TextOutput& out_;
   const SceneWriters& w_;
   const ModelTables& model_;
   std::vector<PartGeometry>& parts_;
   double k_;
-  const AnimationFrames* frames_;
+  const PartFrames* frames_;
+  const std::vector<double>& times_;
+  std::vector<std::int32_t> in_order_;  // 0, 1, 2, ...: points of a frame block in order
+  std::vector<Vec3> scratch_;
+  std::vector<Piece> batch_;
+  std::size_t batch_bytes_ = 0;
 };
 
 // The glTF writer's input; a part takes its appearance from the first part
@@ -205,7 +280,9 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
               "; no scene written");
 
   if (known_conversion && known_browser) {
-    AnimationFrames frames;
+    AnimationFrames frames;  // the glTF writer's frames
+    std::vector<double> frame_time;
+    PartFrames part_frames;  // the VRML and X3D writers' frames
     SceneArguments scene;
     scene.parts = &model.parts;
     scene.NPAT = model.NPAT;
@@ -224,13 +301,35 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         }
       }
       const std::vector<std::int32_t> surface = AssignFrameSlots(parts, model.nodeXYZ.size());
-      if (!ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error)) {
+      bool read = false;
+      if (browser_option == 3) {
+        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error);
+        frame_time = frames.time;
+      } else {
+        std::string store_error;
+        const std::string folder = std::filesystem::path(output_base).parent_path().string();
+        if (!part_frames.Open(parts, static_cast<std::size_t>(model.NTIM) + 1, options.frame_memory, folder,
+                              store_error)) {
+          log.Write(store_error);
+          return finish(false);
+        }
+        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frame_time,
+                                   [&](std::size_t t, const std::vector<Vec3>& points) {
+                                     return part_frames.Store(t, points, store_error);
+                                   },
+                                   error);
+        if (!store_error.empty()) {
+          log.Write(store_error);
+          return finish(false);
+        }
+      }
+      if (!read) {
         log.Write(error.Text());
         return finish(false);
       }
-      WriteFrameTimes(log.Text(), frames.time);
-      scene.cycle_time = scene.end_time = EffectiveEndTime(frames.time.back());
-      result.frames = static_cast<std::int64_t>(frames.time.size());
+      WriteFrameTimes(log.Text(), frame_time);
+      scene.cycle_time = scene.end_time = EffectiveEndTime(frame_time.back());
+      result.frames = static_cast<std::int64_t>(frame_time.size());
     } else {
       scene.cycle_time = scene.end_time = 10.0;
     }
@@ -253,7 +352,14 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         log.Write("outVRF file open fail !! " + out.Error());
         return finish(false);
       }
-      SceneSequence(out, writers, model, parts, k, conversion_option == 2 ? &frames : nullptr).Write(scene, log);
+      const bool dynamic = conversion_option == 2;
+      std::string frames_error;
+      if (!SceneSequence(out, writers, model, parts, k, dynamic ? &frame_time : nullptr,
+                         dynamic ? &part_frames : nullptr)
+               .Write(scene, log, frames_error)) {
+        log.Write(frames_error);
+        return finish(false);
+      }
       if (!out.Commit()) {
         log.Write("outVRF file write fail !! " + out.Error());
         return finish(false);

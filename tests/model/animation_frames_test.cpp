@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "common/worker_threads.h"
+
 #include "support/deck_text.h"
 #include "support/temp_folder.h"
 
@@ -70,6 +74,68 @@ TEST_F(AnimationFramesTest, ZeroStatesAndShortHistories) {
   EXPECT_FALSE(Read(HistoryState("0.5", {" 5 0 x 0"}), 1, 1.0));
   EXPECT_EQ(error_.line, 5);
   EXPECT_FALSE(Read("", 1, 1.0));
+}
+
+// Displacements in every spelling the general parser takes give the same
+// doubles (those near the limits of the short way and beyond them too).
+TEST_F(AnimationFramesTest, DisplacementsReadAsTheGeneralParserReadsThem) {
+  const std::vector<std::string> tokens = {
+      "1.2345678E-03", "-6.9825000E+02", "0.0000000E+00", "-0.0000000E+00", "+2.5e-3",  "7",
+      ".5",            "5.",             "-.125",         "1e22",           "1e23",     "9.87654321012345E-22",
+      "123456789012345", "1234567890123456789", "0.1000000000000000055511151231257827", "4.9406564584124654E-324",
+      "1.7976931348623157e308", "0.30000000000000004", "000012.5000", "3.14159265358979323846"};
+  std::string history;
+  for (std::size_t t = 0; t < tokens.size(); ++t)
+    history += HistoryState(std::to_string(t), {" 5 " + tokens[t] + " 0 0"});
+  ASSERT_TRUE(Read(history, static_cast<std::int32_t>(tokens.size()) - 1, 3.0)) << error_.Text();
+  for (std::size_t t = 0; t < tokens.size(); ++t)
+    EXPECT_EQ(frames_.points[t][0][0], std::strtod(tokens[t].c_str(), nullptr) * 3.0 + 1.0) << tokens[t];
+}
+
+// A state of many lines is parsed in batches on the worker threads: the
+// frames, and the line of the first fault, are the same for any number.
+TEST_F(AnimationFramesTest, LongStatesReadTheSameWithAnyNumberOfThreads) {
+  const std::int32_t nodes = 150000;
+  model_.NNOD = model_.NNOD_temp = nodes;
+  model_.node_numbers.clear();
+  model_.nodeXYZ.clear();
+  std::vector<std::int32_t> surface;
+  for (std::int32_t n = 0; n < nodes; ++n) {
+    model_.node_numbers.push_back(n + 1);
+    model_.nodeXYZ.push_back({static_cast<double>(n), 1.0, 2.0});
+    if (n % 3 != 1) surface.push_back(n);
+  }
+  model_.BuildIndexes();
+  std::vector<std::string> lines;
+  for (std::int32_t n = 0; n < nodes; ++n)
+    lines.push_back(" " + std::to_string(n + 1) + " " + std::to_string(n % 97) + ".25E-01 -" +
+                    std::to_string(n % 13) + ".5 1");
+  lines.push_back(" 100000 9 9 9");  // listed twice: the later line wins
+  const std::string good = HistoryState("0.0", lines) + HistoryState("1.0", {" 7 1 1 1"});
+  std::vector<std::string> bad_lines = lines;
+  bad_lines[140000] = " 140001 1 y 1";
+  bad_lines[145000] = " x";
+  const std::string bad = HistoryState("0.0", {" 3 0 0 0"}) + HistoryState("1.0", bad_lines);
+  std::vector<std::vector<Vec3>> first_points;
+  for (unsigned threads : {1u, 2u, 3u}) {
+    SetWorkerThreads(threads);
+    model_.NTIM = 1;
+    model_.stepIncrement = {1};
+    WriteFile("h.tme", good);
+    AnimationFrames frames;
+    ASSERT_TRUE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_)) << error_.Text();
+    if (first_points.empty()) {
+      first_points = frames.points;
+      EXPECT_EQ(frames.points[0][66666], (Vec3{99999 + 18, 19, 20})) << "node 100000, slot 66666";
+      EXPECT_EQ(frames.points[0][1], (Vec3{0.225 * 2.0 + 2.0, -2.5 * 2.0 + 1.0, 1.0 * 2.0 + 2.0})) << "node 3";
+    }
+    EXPECT_EQ(frames.points, first_points) << threads << " threads";
+    WriteFile("h.tme", bad);
+    EXPECT_FALSE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_));
+    EXPECT_EQ(error_.line, 6 + 4 + 140000 + 1) << threads << " threads";
+    EXPECT_EQ(error_.expected, "three displacements after the node number");
+  }
+  SetWorkerThreads(0);
 }
 
 }  // namespace
