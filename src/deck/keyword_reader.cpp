@@ -1017,11 +1017,22 @@ bool ReadKeywordDeck(const std::string& path, DeckModel& model, KeywordDeckSumma
 }
 
 bool HasBannerSection(const std::string& path) {
+  // Banners are comment lines, and "$" is rare elsewhere: the text is
+  // searched for it rather than walked line by line.
   LineReader in;
-  if (!in.Open(path)) return false;
-  std::string_view line;
-  while (in.Next(line))
-    if (line.size() >= 80 && line[0] == '$' && IsSectionBanner(line)) return true;
+  if (!in.Open(path, kDeckChunk)) return false;
+  std::string_view text;
+  while (in.PeekLines(text)) {
+    for (std::size_t at = text.find('$'); at != std::string_view::npos; at = text.find('$', at + 1)) {
+      if (at > 0 && text[at - 1] != '\n') continue;
+      std::size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.size() >= 80 && IsSectionBanner(line)) return true;
+    }
+    in.Consume(text.size(), 0);
+  }
   return false;
 }
 

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "common/number_format.h"
 #include "deck/split_work.h"
@@ -43,28 +45,41 @@ char* PutReal(char* p, double v, std::size_t width) {
 }
 
 // Formats records [0, count) with format(p, record) -> end, piece by piece
-// on the worker threads, and puts the text out in record order.
+// on the worker threads, and puts the text out in record order; each
+// round's text is put out (and written) on a thread of its own while the
+// next round is formatted.
 template <typename Format>
 void PutRecords(TextOutput& out, std::size_t count, Format format) {
+  struct Piece {
+    std::unique_ptr<char[]> text;  // not zero-filled: it is written into
+    std::size_t size = 0;
+  };
   const std::size_t threads = std::max(1u, WorkerThreads());
-  std::vector<std::string> pieces(threads);
-  for (std::size_t first = 0; first < count; first += threads * kRecordsPerPiece) {
+  std::vector<Piece> rounds[2];
+  for (auto& round : rounds) round.resize(threads);
+  std::thread writer;
+  std::size_t cur = 0;
+  for (std::size_t first = 0; first < count; first += threads * kRecordsPerPiece, cur ^= 1) {
+    std::vector<Piece>& pieces = rounds[cur];
     const std::size_t round = std::min(count - first, threads * kRecordsPerPiece);
     const std::size_t used = (round + kRecordsPerPiece - 1) / kRecordsPerPiece;
     SplitWork(used, 1, [&](std::size_t, std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
         const std::size_t from = first + k * kRecordsPerPiece;
         const std::size_t to = std::min(count, from + kRecordsPerPiece);
-        std::string& text = pieces[k];
-        text.resize((to - from) * kLongestRecord);
-        char* const start = text.data();
-        char* p = start;
+        Piece& piece = pieces[k];
+        if (!piece.text) piece.text.reset(new char[kRecordsPerPiece * kLongestRecord]);
+        char* p = piece.text.get();
         for (std::size_t r = from; r < to; ++r) p = format(p, r);
-        text.resize(static_cast<std::size_t>(p - start));
+        piece.size = static_cast<std::size_t>(p - piece.text.get());
       }
     });
-    for (std::size_t k = 0; k < used; ++k) out.Put(pieces[k]);
+    if (writer.joinable()) writer.join();
+    writer = std::thread([&out, &pieces, used] {
+      for (std::size_t k = 0; k < used; ++k) out.Put(std::string_view(pieces[k].text.get(), pieces[k].size));
+    });
   }
+  if (writer.joinable()) writer.join();
 }
 
 }  // namespace
