@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 #include "common/file_lookup.h"
 #include "common/huge_pages.h"
@@ -193,7 +194,7 @@ class KeywordReader {
   std::vector<Place> node_places_;
   std::array<IdSet, static_cast<int>(ElementKind::kKindCount)> element_ids_;
   std::vector<std::uint8_t> element_kinds_read_;  // ElementKind of each element
-  std::vector<PlainCards> plain_;                 // one per worker thread
+  std::array<std::vector<PlainCards>, 2> plain_;  // one per worker thread, twice
   IdIndex part_ids_;
   std::vector<Place> part_places_;
   std::uint64_t bytes_done_ = 0;
@@ -505,33 +506,54 @@ bool KeywordReader::AddNode(const Cursor& c, NodeRecord node, const IncludeConte
 // whole lines is cut into one piece per worker thread, parse(piece, out)
 // takes the plain cards off each piece's front, and add(out) adds them in
 // file order (with run_line_ the line before the piece); false with error_
-// set stops the read. A piece that stops early ends the run, and the
-// line it stopped at is left to the general path, as is every piece after
-// it: what is read, and the first fault reported, is what a card-by-card
-// read gives.
+// set stops the read. With more than one thread, a text's cards are added
+// on a thread of their own while the next text is parsed. A piece that
+// stops early ends the run, and the line it stopped at is left to the
+// general path, as is every piece after it: what is read, and the first
+// fault reported, is what a card-by-card read gives.
 template <typename Parse, typename Add>
 bool KeywordReader::PlainCardRun(Cursor& c, Parse parse, Add add) {
   if (c.pending) return true;
   const std::size_t threads = std::max(1u, WorkerThreads());
-  if (plain_.size() < threads) plain_.resize(threads);
-  for (;;) {
+  for (std::vector<PlainCards>& buffer : plain_)
+    if (buffer.size() < threads) buffer.resize(threads);
+  std::thread adder;
+  bool added = true;
+  auto add_pieces = [&](std::size_t buffer, std::vector<long> lines_before) {
+    for (std::size_t i = 0; i < lines_before.size() && added; ++i) {
+      run_line_ = lines_before[i];
+      added = add(plain_[buffer][i]);
+    }
+  };
+  auto finish = [&] {
+    if (adder.joinable()) adder.join();
+    return added;
+  };
+  for (std::size_t buffer = 0;; buffer ^= 1) {
     std::string_view text;
-    if (!c.in.PeekLines(text)) return true;
+    if (!c.in.PeekLines(text)) return finish();
     const std::vector<std::string_view> parts = SplitAtLines(text, text.size() < kSplitAbove ? 1 : threads);
+    std::vector<PlainCards>& cards = plain_[buffer];
     SplitWork(parts.size(), 1, [&](std::size_t, std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) parse(parts[i], plain_[i]);
+      for (std::size_t i = begin; i < end; ++i) parse(parts[i], cards[i]);
     });
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const PlainCards& cards = plain_[i];
-      run_line_ = c.in.LineNumber();
-      if (!add(cards)) return false;
-      c.in.Consume(cards.bytes, cards.lines);
-      if (cards.stopped) {
-        Report(c);
-        return true;
-      }
+    // The pieces up to the first that stopped, and the line before each.
+    std::vector<long> lines_before;
+    bool stopped = false;
+    for (std::size_t i = 0; i < parts.size() && !stopped; ++i) {
+      lines_before.push_back(c.in.LineNumber());
+      c.in.Consume(cards[i].bytes, cards[i].lines);
+      stopped = cards[i].stopped;
     }
     Report(c);
+    if (!finish()) return false;
+    if (threads == 1) {
+      add_pieces(buffer, std::move(lines_before));
+      if (!added) return false;
+    } else {
+      adder = std::thread(add_pieces, buffer, std::move(lines_before));
+    }
+    if (stopped) return finish();
   }
 }
 

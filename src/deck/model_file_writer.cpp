@@ -74,10 +74,14 @@ void PutRecords(TextOutput& out, std::size_t count, Format format) {
         piece.size = static_cast<std::size_t>(p - piece.text.get());
       }
     });
-    if (writer.joinable()) writer.join();
-    writer = std::thread([&out, &pieces, used] {
+    auto put = [&out, &pieces, used] {
       for (std::size_t k = 0; k < used; ++k) out.Put(std::string_view(pieces[k].text.get(), pieces[k].size));
-    });
+    };
+    if (writer.joinable()) writer.join();
+    if (threads == 1)
+      put();
+    else
+      writer = std::thread(put);
   }
   if (writer.joinable()) writer.join();
 }
