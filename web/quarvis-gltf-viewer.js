@@ -47,9 +47,25 @@ function formatTime(t) {
 async function loadScene(url, onProgress) {
   const loader = new GLTFLoader();
   loader.setMeshoptDecoder(MeshoptDecoder);
+  const address = new URL(url, document.baseURI);
+  if (address.protocol !== "file:")
+    return new Promise((resolve, reject) =>
+      loader.load(url, resolve, (e) => onProgress(e.loaded, e.total),
+                  (e) => reject(new Error(`${url}: ${e.message ?? e}`))));
+  // A page opened from a file (the desktop application's view) may not
+  // fetch; XMLHttpRequest reads local files.
+  const bytes = await new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", address.href);
+    request.responseType = "arraybuffer";
+    request.onprogress = (e) => onProgress(e.loaded, e.lengthComputable ? e.total : 0);
+    request.onload = () => (request.response && request.response.byteLength > 0
+      ? resolve(request.response) : reject(new Error(`${url}: cannot be read`)));
+    request.onerror = () => reject(new Error(`${url}: cannot be read`));
+    request.send();
+  });
   return new Promise((resolve, reject) =>
-    loader.load(url, resolve, (e) => onProgress(e.loaded, e.total),
-                (e) => reject(new Error(`${url}: ${e.message ?? e}`))));
+    loader.parse(bytes, new URL(".", address).href, resolve, (e) => reject(new Error(`${url}: ${e.message ?? e}`))));
 }
 
 // Drawing. Software WebGL spends its time per vertex and per draw call, and

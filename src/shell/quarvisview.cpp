@@ -1,11 +1,13 @@
 #include "shell/quarvisview.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 
 #include "shell/file_dialogs.h"
+#include "shell/gltf_scene_page.h"
 #include "shell/scene_viewer_script.h"
 
 namespace quarvis::shell {
@@ -36,6 +38,20 @@ QString MissingPageHtml(const QString& path) {
 
 void CQuarvisView::Navigate(const QString& path) {
   const QFileInfo file(path);
+  // A glTF scene, or the page Step 1 wrote for one: the three.js viewer's
+  // page, at the scene's address so that the scene and the viewer's files
+  // are local files read from a local page.
+  const QString glb = file.suffix().compare(QStringLiteral("glb"), Qt::CaseInsensitive) == 0
+                          ? (file.isFile() ? file.absoluteFilePath() : QString())
+                          : GltfSceneOfPage(path);
+  if (!glb.isEmpty()) {
+    QString problem;
+    if (const std::optional<QString> html = GltfScenePageHtml(QFileInfo(glb).fileName(), GltfViewerLocations(), &problem)) {
+      setHtml(*html, QUrl::fromLocalFile(glb));
+      return;
+    }
+    qWarning("Quarvis: %s is not shown: %s", qUtf8Printable(QDir::toNativeSeparators(glb)), qUtf8Printable(problem));
+  }
   if (file.isFile()) {
     load(QUrl::fromLocalFile(file.absoluteFilePath()));
   } else {

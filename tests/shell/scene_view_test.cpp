@@ -18,6 +18,7 @@
 #include "scene/convert_model_to_scene.h"
 #include "shell/mainfrm.h"
 #include "shell/quarvisdoc.h"
+#include "shell/gltf_scene_page.h"
 #include "shell/quarvisview.h"
 #include "shell/scene_viewer_script.h"
 #include "shell_test_support.h"
@@ -233,6 +234,64 @@ class SceneViewTest : public QObject {
     QCOMPARE(Evaluate(page, click).toString(), QStringLiteral("clicked"));
     QTRY_COMPARE_WITH_TIMEOUT(SwitchChoice(page, parts[index]), QStringLiteral("0"), 5000);
 
+    QVERIFY2(page->errors.isEmpty(), qPrintable(page->errors.join(u'\n')));
+  }
+
+  // Step 1 for a glTF scene writes BASE.glb and the page, which names
+  // BASE.wrl as for every format: the view shows the glb with the three.js
+  // viewer, from the page or from the scene file itself.
+  void showsAGltfSceneWithTheThreeJsViewer() {
+    const QString folder = folder_.File(QStringLiteral("gltf"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(CopyCrashTubeSample(folder));
+    QDir::setCurrent(folder);
+    const bool converted = ConvertDeckToModel("crash_tube.dyn", "crash_tube.tme", "crash_tube", 3.0, 1).ok &&
+                           ConvertModelToScene("crash_tube.tme", "crash_tube", 2, 1.0, 5.0, 3).ok;
+    QDir::setCurrent(folder_.Path());
+    QVERIFY(converted);
+    const QString glb = folder + QStringLiteral("/crash_tube.glb");
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/crash_tube.wrl")));
+    QCOMPARE(shell::GltfSceneOfPage(folder + QStringLiteral("/crash_tube.htm")), glb);
+    // The VRML run's page keeps its own scene.
+    QCOMPARE(shell::GltfSceneOfPage(folder_.File(QStringLiteral("crash_tube.htm"))), QString());
+
+    shell::CQuarvisDoc document;
+    auto* view_owned = new CQuarvisView(&document);
+    CQuarvisView& view = *view_owned;
+    auto* page = new RecordingPage(&view);
+    view.setPage(page);
+    QVERIFY(shell::InstallSceneViewer(page));
+    shell::CMainFrame frame(view_owned);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    view.setHtml(QStringLiteral("<title>probe</title>"), QUrl(QStringLiteral("quarvis:probe")));
+    QVERIFY(Shows(page, QStringLiteral("probe")));
+    if (!Evaluate(page, QStringLiteral("!!document.createElement('canvas').getContext('webgl2')")).toBool())
+      QSKIP("no WebGL 2 here (run under xvfb-run with QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist)");
+
+    // The parts listed at the top of the panel: every part of the VRML
+    // scene of the same model that is no deletion group of another.
+    QStringList owners;
+    const QStringList parts = PartNamesInScene(folder_.File(QStringLiteral("crash_tube.wrl")));
+    static const QRegularExpression group_name(QStringLiteral("^(.+)_ts\\d+$"));
+    for (const QString& p : parts)
+      if (const auto m = group_name.match(p); !m.hasMatch() || !parts.contains(m.captured(1))) owners << p;
+    owners.sort();
+    const QString listed = QStringLiteral(
+        "(() => { const rows = document.querySelectorAll('.qg-parts > .qg-part label');"
+        "  return rows.length ? Array.from(rows, l => l.textContent.trim()).sort().join('\\n') : ''; })()");
+    for (const QString& path : {folder + QStringLiteral("/crash_tube.htm"), glb}) {
+      view.Navigate(path);
+      QCOMPARE(WaitForText(page, listed, 45000).split(u'\n'), owners);
+      QCOMPARE(page->title(), QStringLiteral("crash_tube - FEM Visualization"));
+      // Drawn at least once.
+      QTRY_VERIFY_WITH_TIMEOUT(
+          Evaluate(page, QStringLiteral("window.QuarvisGltfViewer.ready.then(v => (window.qgFrames = v.frames()));"
+                                        "(window.qgFrames || 0) > 0"))
+              .toBool(),
+          10000);
+      view.Clear();
+    }
     QVERIFY2(page->errors.isEmpty(), qPrintable(page->errors.join(u'\n')));
   }
 

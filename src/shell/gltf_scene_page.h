@@ -1,0 +1,34 @@
+#pragma once
+// A glTF scene (BASE.glb) in the HTML view: the view shows a page of its
+// own, made for the scene, that loads the three.js viewer
+// (web/quarvis-gltf-viewer.js) and three.js through an import map, all as
+// local files, the scene beside it named relative to the page's address.
+
+#include <QString>
+
+#include <optional>
+
+namespace quarvis::shell {
+
+// The folder of quarvis-gltf-viewer.js and .css, and three.js's package
+// folder (build/ and examples/jsm/ under it). QUARVIS_WEB_DIR and
+// QUARVIS_THREE_DIR, when set and not empty, win over the source tree's
+// folders built in.
+struct GltfViewerFolders {
+  QString web;
+  QString three;
+};
+GltfViewerFolders GltfViewerLocations();
+
+// The page's text for the scene file named scene_name (relative to the
+// address the page is shown at). Nothing, with the reason in *problem, when
+// the viewer's or three.js's files are missing.
+std::optional<QString> GltfScenePageHtml(const QString& scene_name, const GltfViewerFolders& folders,
+                                         QString* problem);
+
+// For a page Step 1 wrote for a glTF scene: the page names BASE.wrl (as it
+// does for every format), and there is no BASE.wrl or BASE.x3d but a
+// BASE.glb beside it. The path of that BASE.glb, else empty.
+QString GltfSceneOfPage(const QString& page_path);
+
+}  // namespace quarvis::shell
