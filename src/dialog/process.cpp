@@ -253,7 +253,9 @@ void CProcess::OnStep1Process() {
     framework_.ReportStepFailure(FailureText("Step 1", outcome));
     return;
   }
-  m_strDisplayFile = m_strOutName + ".htm";
+  // A glTF scene is shown by itself (the view gives it the three.js
+  // viewer); the page names the VRML scene.
+  m_strDisplayFile = m_strOutName + (m_nBrowserOption == 3 ? ".glb" : ".htm");
   Show();
 }
 

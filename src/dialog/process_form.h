@@ -51,7 +51,7 @@ inline constexpr std::array<FormControl, 29> kProcessForm = {{
     {1003, ControlKind::kButton, "Open *.DYN", {21, 20, 56, 15}},
     {1004, ControlKind::kButton, "Open *.TME", {21, 39, 56, 15}},
     {0, ControlKind::kLabel, "Output File Name w/o extension", {160, 19, 66, 18}},
-    {0, ControlKind::kLabel, "Browser Option     1:VRML 2:X3D     (X3d is not implemented)", {20, 162, 60, 36}},
+    {0, ControlKind::kLabel, "Browser Option     1:VRML 2:X3D 3:glTF", {20, 162, 60, 36}},
     {0, ControlKind::kLabel, "Deleted Part Color  1:Same 2: Different", {160, 58, 69, 23}},
     {1005, ControlKind::kEdit, "", {87, 163, 56, 16}},
     {1006, ControlKind::kEdit, "", {229, 58, 56, 16}},

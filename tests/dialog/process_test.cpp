@@ -531,6 +531,23 @@ TEST_F(ProcessTest, DisplayNavigatesToThePageInTheDecksFolderAndCloses) {
   EXPECT_EQ(window.navigated.back(), "/data/run/other.htm");
 }
 
+TEST_F(ProcessTest, DisplayShowsAGltfSceneItself) {
+  window.Choose(dialog::ChosenFile{"model.dyn", "/data/run/model.dyn"});
+  process.OnOpenDyn();
+  Type(1005, "3");
+  process.OnStep1Process();
+  ASSERT_EQ(step1_calls.size(), 1u);
+  EXPECT_EQ(process.m_strDisplayFile, "model.glb");
+  process.OnStep2Display();
+  EXPECT_EQ(window.navigated, std::vector<std::string>{"/data/run/model.glb"});
+
+  // Back to VRML: the page again.
+  process.Show();
+  Type(1005, "1");
+  process.OnStep1Process();
+  EXPECT_EQ(process.m_strDisplayFile, "model.htm");
+}
+
 TEST_F(ProcessTest, CommandMap) {
   for (int cancel : {2, 4, 6}) {
     window.ended.clear();

@@ -103,7 +103,7 @@ class ProcessDialogTest : public QObject {
         {1003, "QPushButton", "Open *.DYN", {21, 20, 56, 15}},
         {1004, "QPushButton", "Open *.TME", {21, 39, 56, 15}},
         {0, "QLabel", "Output File Name w/o extension", {160, 19, 66, 18}},
-        {0, "QLabel", "Browser Option     1:VRML 2:X3D     (X3d is not implemented)", {20, 162, 60, 36}},
+        {0, "QLabel", "Browser Option     1:VRML 2:X3D 3:glTF", {20, 162, 60, 36}},
         {0, "QLabel", "Deleted Part Color  1:Same 2: Different", {160, 58, 69, 23}},
         {1005, "QLineEdit", "", {87, 163, 56, 16}},
         {1006, "QLineEdit", "", {229, 58, 56, 16}},
