@@ -1,5 +1,6 @@
 #include "deck/convert_deck_to_model.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/file_lookup.h"
@@ -18,6 +19,7 @@
 #include "deck/keyword_reader.h"
 #include "deck/model_file_writer.h"
 #include "deck/node_table.h"
+#include "deck/split_work.h"
 
 namespace quarvis {
 
@@ -33,22 +35,31 @@ bool CanOpen(const std::string& path) {
 bool ResolveElementNodes(const std::string& deck_path, const DeckModel& deck, const NodeTable& nodes,
                          std::vector<std::int32_t>& slots, InputError& error) {
   AssignLarge(slots, deck.elements.size() * 8, 0);
-  for (std::size_t e = 0; e < deck.elements.size(); ++e) {
-    const ElementRecord& el = deck.elements[e];
-    int n = NodeFieldCount(el.code);
-    for (int i = 0; i < n; ++i) {
-      std::int32_t slot = nodes.Slot(el.nodes[i]);
-      if (slot < 0) {
-        const std::string& file = deck.element_files.empty() ? deck_path : deck.source_files[deck.element_files[e]];
-        error = {file, static_cast<long>(deck.element_lines[e]),
-                 "node numbers that the node section defines",
-                 "node " + std::to_string(el.nodes[i]) + " (node " + std::to_string(i + 1) + " of the element)"};
-        return false;
+  // Split among the threads; the first faulty element is reported.
+  std::vector<std::size_t> first_fault(std::max(1u, WorkerThreads()), deck.elements.size());
+  SplitWork(deck.elements.size(), 1 << 13, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    for (std::size_t e = begin; e < end; ++e) {
+      const ElementRecord& el = deck.elements[e];
+      const int n = NodeFieldCount(el.code);
+      for (int i = 0; i < n; ++i) {
+        const std::int32_t slot = nodes.Slot(el.nodes[i]);
+        if (slot < 0) {
+          first_fault[piece] = e;
+          return;
+        }
+        slots[8 * e + i] = slot;
       }
-      slots[8 * e + i] = slot;
     }
-  }
-  return true;
+  });
+  const std::size_t e = *std::min_element(first_fault.begin(), first_fault.end());
+  if (e == deck.elements.size()) return true;
+  const ElementRecord& el = deck.elements[e];
+  int i = 0;
+  while (nodes.Slot(el.nodes[i]) >= 0) ++i;
+  const std::string& file = deck.element_files.empty() ? deck_path : deck.source_files[deck.element_files[e]];
+  error = {file, static_cast<long>(deck.element_lines[e]), "node numbers that the node section defines",
+           "node " + std::to_string(el.nodes[i]) + " (node " + std::to_string(i + 1) + " of the element)"};
+  return false;
 }
 
 bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, const NodeTable& nodes,

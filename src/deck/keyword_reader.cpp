@@ -999,16 +999,24 @@ bool KeywordReader::Parameters(Cursor& c, const BlockLayout& layout, CardFormat 
 }
 
 bool KeywordReader::Finish() {
-  // Every element's nodes must be deck nodes.
-  for (std::size_t e = 0; e < model_.elements.size(); ++e) {
-    const ElementRecord& el = model_.elements[e];
-    const int n = NodeFieldCount(el.code);
-    for (int i = 0; i < n; ++i) {
-      if (node_ids_.Contains(el.nodes[i])) continue;
-      error_ = {model_.source_files[model_.element_files[e]], static_cast<long>(model_.element_lines[e]),
-                "node ids that a *NODE defines", "node " + std::to_string(el.nodes[i]) + " in the element"};
-      return false;
+  // Every element's nodes must be deck nodes; the first element that names
+  // another is reported, whatever the number of threads.
+  std::vector<std::size_t> first_fault(std::max(1u, WorkerThreads()), model_.elements.size());
+  SplitWork(model_.elements.size(), 1 << 13, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    for (std::size_t e = begin; e < end && first_fault[piece] == model_.elements.size(); ++e) {
+      const ElementRecord& el = model_.elements[e];
+      for (int i = 0; i < NodeFieldCount(el.code); ++i)
+        if (!node_ids_.Contains(el.nodes[i])) first_fault[piece] = e;
     }
+  });
+  const std::size_t faulty = *std::min_element(first_fault.begin(), first_fault.end());
+  if (faulty < model_.elements.size()) {
+    const ElementRecord& el = model_.elements[faulty];
+    int i = 0;
+    while (node_ids_.Contains(el.nodes[i])) ++i;
+    error_ = {model_.source_files[model_.element_files[faulty]], static_cast<long>(model_.element_lines[faulty]),
+              "node ids that a *NODE defines", "node " + std::to_string(el.nodes[i]) + " in the element"};
+    return false;
   }
   // Parts that elements name but no *PART defines.
   for (std::size_t e = 0; e < model_.elements.size(); ++e) {

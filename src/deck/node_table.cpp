@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "common/huge_pages.h"
+#include "deck/split_work.h"
 
 namespace quarvis {
 
@@ -38,7 +39,22 @@ NodeTable::NodeTable(const std::vector<NodeRecord>& nodes) {
     order.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(nodes[i].number)) << 32 | i);
     sorted = sorted && (i == 0 || order[i - 1] < order[i]);
   }
-  if (!sorted) std::sort(order.begin(), order.end());
+  if (!sorted) {
+    // Two halves sorted side by side, then merged.
+    const std::size_t pieces = SplitWork(order.size(), 1 << 18, [&](std::size_t, std::size_t begin, std::size_t end) {
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end));
+    });
+    if (pieces > 1) {
+      // Merge piece by piece, in order.
+      std::size_t done = order.size() / pieces;
+      for (std::size_t p = 1; p < pieces; ++p) {
+        const std::size_t end = order.size() * (p + 1) / pieces;
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(done),
+                           order.begin() + static_cast<std::ptrdiff_t>(end));
+        done = end;
+      }
+    }
+  }
   for (std::size_t k = 0; k < order.size(); ++k) {
     const NodeRecord& n = nodes[order[k] & 0xffffffffu];
     if (n.number < 1) continue;

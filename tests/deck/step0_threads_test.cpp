@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ class Step0ThreadsTest : public InTempFolder {
   }
 
   // A vehicle of 20,000 elements: node runs and states of about a megabyte.
-  void Generate(const std::string& options) {
+  void Generate(const std::string& options, const std::string& name = "m") {
     const CommandResult g = RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH +
-                                       "' vehicle . --elements 20000 --states 3 --name m " + options);
+                                       "' vehicle . --elements 20000 --states 3 --name " + name + " " + options);
     ASSERT_EQ(g.status, 0) << g.err;
   }
 
@@ -110,6 +111,12 @@ TEST_F(Step0ThreadsTest, TheFirstFaultInTheFileIsReported) {
        node,
        "a node id not defined before"},
       {"an element without its nodes", {{shell, deck[shell].substr(0, 16)}}, {}, shell, "node 1 of the shell element"},
+      {"elements naming nodes that are not defined",
+       {{shell, deck[shell].substr(0, 16) + "99999999" + deck[shell].substr(24)},
+        {shell + 9, deck[shell + 9].substr(0, 16) + "99999998" + deck[shell + 9].substr(24)}},
+       {},
+       shell,
+       "node ids that a *NODE defines"},
       {"a displacement that is no number", {}, {{moved, history[moved].substr(0, 20) + " 1e+"}}, moved, "a y displacement"},
   };
   for (const Case& c : cases) {
@@ -126,6 +133,28 @@ TEST_F(Step0ThreadsTest, TheFirstFaultInTheFileIsReported) {
     EXPECT_EQ(outcomes[1], outcomes[0]);
     EXPECT_EQ(outcomes[2], outcomes[0]);
   }
+
+  // The banner layout: the first of two elements that name no deck node.
+  Generate("--sparse-ids", "b");
+  std::vector<std::string> banner = Lines(ReadFile("b.dyn"));
+  std::size_t solid = banner.size() - 1;
+  while (solid > 0 && (banner[solid].rfind("$", 0) == 0 || banner[solid].rfind("*", 0) == 0)) --solid;
+  solid -= 10;  // an element line near the end, then one after it: node 1 of each replaced
+  for (std::size_t line : {solid, solid + 5}) {
+    std::istringstream fields(banner[line]);
+    std::string id, part, node;
+    fields >> id >> part >> node;
+    std::string rest;
+    std::getline(fields, rest);
+    banner[line] = " " + id + " " + part + " 987654321" + rest;
+  }
+  WriteFile("bad.dyn", Join(banner));
+  const std::vector<std::string> outcomes = RunWithThreads("bad.dyn", "");
+  EXPECT_NE(outcomes[0].find("bad.dyn, line " + std::to_string(solid + 1) + ": expected node numbers that the node section defines"),
+            std::string::npos)
+      << outcomes[0];
+  EXPECT_EQ(outcomes[1], outcomes[0]);
+  EXPECT_EQ(outcomes[2], outcomes[0]);
 }
 
 }  // namespace
