@@ -64,7 +64,7 @@ void CQuarvisView::Navigate(const QString& path) {
 void CQuarvisView::Clear() { setUrl(QUrl(QStringLiteral("about:blank"))); }
 
 std::vector<dialog::FileFilter> CQuarvisView::HtmlFilters() {
-  return dialog::ParseFilterList("HTML Files|*.html;*.htm|All Files|*.*||");
+  return dialog::ParseFilterList("HTML Files|*.html;*.htm|glTF Scenes|*.glb|All Files|*.*||");
 }
 
 void CQuarvisView::OnShellDisplayOpen() {

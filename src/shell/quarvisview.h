@@ -3,7 +3,9 @@
 // pages: the page Step 1 writes (through Navigate, from the processing
 // dialog's Display) or one the user opens ("Shell Display" > "Open"). A page
 // that embeds a .wrl/.x3d scene shows it through the web viewer (X_ITE in the
-// embed's place, the control panel in the applet's), see scene_viewer_script.h.
+// embed's place, the control panel in the applet's), see scene_viewer_script.h;
+// a glTF scene (BASE.glb, or the page of a glTF run) through the three.js
+// viewer, see gltf_scene_page.h.
 
 #include <QWebEngineView>
 
@@ -33,7 +35,7 @@ class CQuarvisView : public QWebEngineView {
   // Back to the empty view of start-up.
   void Clear();
 
-  // The HTML file dialog's filters, "HTML Files" first.
+  // The HTML file dialog's filters, "HTML Files" first, then glTF scenes.
   static std::vector<dialog::FileFilter> HtmlFilters();
 
  public slots:

@@ -129,7 +129,7 @@ class HtmlViewTest : public QObject {
     view_->OnShellDisplayOpen();
     QVERIFY(answer.Opened());
     QVERIFY(!answer.LeftOpen());
-    QCOMPARE(shown_filter, QStringLiteral("HTML Files|All Files|"));
+    QCOMPARE(shown_filter, QStringLiteral("HTML Files|glTF Scenes|All Files|"));
     listed.sort();
     QCOMPARE(listed, QStringList({"crash_tube.htm", "other.HTML"}));
     QVERIFY(Shows(*view_, QStringLiteral("Other")));
