@@ -99,6 +99,15 @@ char* WriteGeneral(char* buf, double v) {
   return p;
 }
 
+char* WriteGeneralRightAligned(char* buf, double v, int width) {
+  char text[32];
+  const int length = static_cast<int>(WriteGeneral(text, v) - text);
+  const int blanks = length < width ? width - length : 0;
+  std::memset(buf, ' ', static_cast<std::size_t>(blanks));
+  std::memcpy(buf + blanks, text, static_cast<std::size_t>(length));
+  return buf + blanks + length;
+}
+
 void AppendGeneral(std::string& out, double v) {
   char buf[32];
   out.append(buf, WriteGeneral(buf, v));

@@ -18,6 +18,9 @@ void AppendGeneral(std::string& out, double v);
 // The same into buf (at least 32 chars); returns the end of the text.
 char* WriteGeneral(char* buf, double v);
 std::string FormatGeneral(double v);
+// WriteGeneral right-aligned in width columns (blank-filled; a longer text
+// is written whole); buf needs max(width, 32) chars.
+char* WriteGeneralRightAligned(char* buf, double v, int width);
 
 void AppendInteger(std::string& out, long long v);
 

@@ -1,7 +1,11 @@
 // One part's node group: Switch, Collision, TouchSensor and Shape with its
 // geometry. Appearance and morph sections live in their own files.
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
+
+#include "common/number_format.h"
 
 #include "model/palette.h"
 #include "vrml/vrml_sections.h"
@@ -67,14 +71,19 @@ void WriteClosing(TextOutput& out) {
 }  // namespace
 
 // The hot path of large scenes: one call per value, no intermediate text.
+// Each line is put together in a local buffer and handed over whole.
 void WriteVrmlPointLines(TextOutput& out, PointTable points, std::int32_t count, double k) {
+  char line[kSixTabs.size() + 3 * 32 + 2];
+  std::memcpy(line, kSixTabs.data(), kSixTabs.size());
   for (std::int32_t n = 0; n < count; ++n) {
     const std::array<double, 3>& p = points.positions[points.index[n]];
-    out.Put(kSixTabs);
-    out.PutReal(k * p[0], 20);
-    out.PutReal(k * p[1], 20);
-    out.PutReal(k * p[2], 20);
-    out.Put(n + 1 < count ? std::string_view(",\n") : std::string_view("\n"));
+    char* end = line + kSixTabs.size();
+    end = WriteGeneralRightAligned(end, k * p[0], 20);
+    end = WriteGeneralRightAligned(end, k * p[1], 20);
+    end = WriteGeneralRightAligned(end, k * p[2], 20);
+    if (n + 1 < count) *end++ = ',';
+    *end++ = '\n';
+    out.Put(std::string_view(line, static_cast<std::size_t>(end - line)));
   }
 }
 

@@ -4,7 +4,11 @@
 // In XML the index list is an attribute of the geometry element and the
 // coordinates are its child, so the indices come first.
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
+
+#include "common/number_format.h"
 
 #include "model/palette.h"
 #include "x3d/x3d_sections.h"
@@ -86,15 +90,33 @@ void WriteClosing(TextOutput& out) { out.Put("      </Transform>\n  </Switch>\n\
 }  // namespace
 
 // The hot path of large scenes: one call per value, no intermediate text.
+// Each line is put together in a local buffer and handed over whole.
 void WriteX3dPointLines(TextOutput& out, PointTable points, std::int32_t count, double k, std::string_view prefix,
                         std::string_view last_end) {
+  constexpr std::size_t kRoom = 256;
+  if (prefix.size() + 3 * 32 + std::max<std::size_t>(last_end.size(), 2) > kRoom) {
+    for (std::int32_t n = 0; n < count; ++n) {
+      const std::array<double, 3>& p = points.positions[points.index[n]];
+      out.Put(prefix);
+      out.PutReal(k * p[0], 20);
+      out.PutReal(k * p[1], 20);
+      out.PutReal(k * p[2], 20);
+      out.Put(n + 1 < count ? std::string_view(",\n") : last_end);
+    }
+    return;
+  }
+  char line[kRoom];
+  std::memcpy(line, prefix.data(), prefix.size());
   for (std::int32_t n = 0; n < count; ++n) {
     const std::array<double, 3>& p = points.positions[points.index[n]];
-    out.Put(prefix);
-    out.PutReal(k * p[0], 20);
-    out.PutReal(k * p[1], 20);
-    out.PutReal(k * p[2], 20);
-    out.Put(n + 1 < count ? std::string_view(",\n") : last_end);
+    char* end = line + prefix.size();
+    end = WriteGeneralRightAligned(end, k * p[0], 20);
+    end = WriteGeneralRightAligned(end, k * p[1], 20);
+    end = WriteGeneralRightAligned(end, k * p[2], 20);
+    const std::string_view line_end = n + 1 < count ? std::string_view(",\n") : last_end;
+    std::memcpy(end, line_end.data(), line_end.size());
+    end += line_end.size();
+    out.Put(std::string_view(line, static_cast<std::size_t>(end - line)));
   }
 }
 

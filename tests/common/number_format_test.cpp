@@ -68,6 +68,14 @@ TEST(NumberFormat, RightAlignment) {
   AppendRightAligned(s, "42", 5);
   AppendRightAligned(s, "123456", 3);
   EXPECT_EQ(s, "   42123456");
+  // Numbers written in place as printf's %*g writes them.
+  for (double v : {0.0, -0.0, 1.5, -123456789.0, 2.5e-05, -1.7976931348623157e308, 4.9406564584124654E-324}) {
+    for (int width : {0, 8, 13, 20}) {
+      char expected[64], buf[64];
+      std::snprintf(expected, sizeof expected, "%*g", width, v);
+      EXPECT_EQ(std::string(buf, WriteGeneralRightAligned(buf, v, width)), expected) << v << " in " << width;
+    }
+  }
 }
 
 TEST(NumberFormat, ParsesIntegersAndRejectsEverythingElse) {
