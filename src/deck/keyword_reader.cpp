@@ -4,11 +4,15 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "common/file_lookup.h"
 #include "common/huge_pages.h"
@@ -1046,21 +1050,50 @@ bool ReadKeywordDeck(const std::string& path, DeckModel& model, KeywordDeckSumma
   return reader.Run(path);
 }
 
+namespace {
+
+// Whether a banner line starts in [from, to) of the deck's text (it may end
+// after to). Banners are comment lines, and "$" is rare elsewhere: the text
+// is searched for it rather than walked line by line.
+bool BannerIn(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t at = text.find('$', from); at < to; at = text.find('$', at + 1)) {
+    if (at > 0 && text[at - 1] != '\n') continue;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() >= 80 && IsSectionBanner(line)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HasBannerSection(const std::string& path) {
-  // Banners are comment lines, and "$" is rare elsewhere: the text is
-  // searched for it rather than walked line by line.
+  // A regular file is mapped and searched in one piece per worker thread.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map != MAP_FAILED) {
+      const std::string_view text(static_cast<const char*>(map), static_cast<std::size_t>(st.st_size));
+      ::madvise(map, text.size(), MADV_SEQUENTIAL);
+      std::vector<char> found(std::max(1u, WorkerThreads()), 0);
+      SplitWork(text.size(), std::size_t{1} << 22, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+        found[piece] = BannerIn(text, begin, end);
+      });
+      ::munmap(map, text.size());
+      return std::find(found.begin(), found.end(), 1) != found.end();
+    }
+  }
   LineReader in;
   if (!in.Open(path, kDeckChunk)) return false;
   std::string_view text;
   while (in.PeekLines(text)) {
-    for (std::size_t at = text.find('$'); at != std::string_view::npos; at = text.find('$', at + 1)) {
-      if (at > 0 && text[at - 1] != '\n') continue;
-      std::size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.size() >= 80 && IsSectionBanner(line)) return true;
-    }
+    if (BannerIn(text, 0, text.size())) return true;
     in.Consume(text.size(), 0);
   }
   return false;
