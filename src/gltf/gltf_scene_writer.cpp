@@ -96,6 +96,7 @@ class DocumentBuilder {
       doc_["extensionsRequired"] = used;
     }
     AddGltfMaterials(doc_, s_);
+    if (doc_.contains("materials")) KeepAsText("materials", doc_["materials"].dump());
     json root = {{"name", "Model"}, {"rotation", json(std::vector<double>(kRootRotation, kRootRotation + 4))}};
     json children = json::array();
     const std::vector<PartGeometry>& parts = *s_.parts;
@@ -105,16 +106,14 @@ class DocumentBuilder {
     AddCameras(children);
     root["children"] = std::move(children);
     // The root comes first; the others were kept as text as they came.
-    nodes_text_ = "[" + root.dump() + nodes_text_ + "]";
-    doc_["nodes"] = kNodesMark;
-    if (meshes_ > 0) {
-      meshes_text_ += ']';
-      doc_["meshes"] = kMeshesMark;
-    }
+    KeepAsText("nodes", "[" + root.dump() + nodes_text_ + "]");
+    std::string().swap(nodes_text_);
+    if (meshes_ > 0) KeepAsText("meshes", std::move(meshes_text_) + "]");
     doc_["scenes"] = json::array({{{"nodes", {0}}}});
     doc_["scene"] = 0;
     doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
     if (s_.frames) AddAnimation();
+    if (doc_.contains("animations")) KeepAsText("animations", doc_["animations"].dump());
     bin_.Finish();
   }
 
@@ -122,8 +121,9 @@ class DocumentBuilder {
   // brace, in pieces to be written one after the other; the builder is
   // spent afterwards.
   struct Head {
-    std::string document, meshes, nodes;
-    std::vector<std::string_view> pieces;  // into the three texts
+    std::string document;
+    std::vector<std::string> texts;
+    std::vector<std::string_view> pieces;  // into the document and the texts
     std::uint64_t Size() const {
       std::uint64_t size = 0;
       for (std::string_view piece : pieces) size += piece.size();
@@ -134,14 +134,14 @@ class DocumentBuilder {
     head.document = doc_.dump();
     json().swap(doc_);
     head.document.pop_back();
-    head.meshes = std::move(meshes_text_);
-    head.nodes = std::move(nodes_text_);
     // The marks' places, in the order of the document's sorted keys.
     std::vector<std::pair<std::size_t, const std::string*>> marks;
-    for (const auto& [mark, text] : {std::pair{kMeshesMark, &head.meshes}, std::pair{kNodesMark, &head.nodes}}) {
-      const std::size_t at = head.document.find(json(mark).dump());
-      if (at != std::string::npos) marks.emplace_back(at, text);
+    head.texts.reserve(kept_.size());
+    for (auto& [mark, text] : kept_) {
+      head.texts.push_back(std::move(text));
+      marks.emplace_back(head.document.find(json(mark).dump()), &head.texts.back());
     }
+    kept_.clear();
     std::sort(marks.begin(), marks.end());
     const std::string_view document(head.document);
     std::size_t from = 0;
@@ -166,11 +166,15 @@ class DocumentBuilder {
     return {k * p[0], k * p[1], k * p[2]};
   }
 
-  // Nodes and meshes are kept as text (one small object each, however many
-  // parts there are) and put into the document's text in the place of a
-  // mark, where the document's sorted keys put them.
-  static constexpr const char* kNodesMark = "\x01nodes\x01";
-  static constexpr const char* kMeshesMark = "\x01meshes\x01";
+  // Materials, nodes, meshes and the animation are kept as text (one small
+  // object each, however many parts there are, rather than a tree of them)
+  // and put into the document's text in the place of a mark, where the
+  // document's sorted keys put them.
+  void KeepAsText(const char* key, std::string text) {
+    std::string mark = std::string("\x01") + key + "\x01";
+    doc_[key] = mark;
+    kept_.emplace_back(std::move(mark), std::move(text));
+  }
 
   int AddNode(const json& node) {
     nodes_text_ += ',';
@@ -467,6 +471,7 @@ class DocumentBuilder {
   GltfBinary bin_;
   std::vector<int> mesh_of_part_;
   std::string nodes_text_, meshes_text_;
+  std::vector<std::pair<std::string, std::string>> kept_;  // mark, text
   int nodes_ = 0, meshes_ = 0;  // nodes after the root
   std::vector<double> node_scale_;
   std::vector<std::uint32_t> indices_, moved_;
