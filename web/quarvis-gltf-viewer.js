@@ -124,6 +124,8 @@ function transformedPoints(attribute, m, out, at, isDirection) {
   return any;
 }
 
+const kIdentity = new THREE.Matrix4();
+
 function buildBatch(nodes, isLines) {
   const parts = [];
   let vertexCount = 0, indexCount = 0;
@@ -144,9 +146,19 @@ function buildBatch(nodes, isLines) {
     const geometry = node.geometry;
     node.updateMatrix();
     transformedPoints(geometry.attributes.position, node.matrix, base, 3 * part.vStart, false);
+    // A plain scene's part node has no transform: its float targets are
+    // used as they are, not copied.
+    const asLoaded = node.matrix.equals(kIdentity);
     for (const target of geometry.morphAttributes.position ?? []) {
-      const t = new Float32Array(3 * part.vCount);
-      const moves = transformedPoints(target, node.matrix, t, 0, true);
+      let t = null, moves = false;
+      if (asLoaded && target.array instanceof Float32Array && !target.isInterleavedBufferAttribute &&
+          target.itemSize === 3 && target.array.length === 3 * part.vCount) {
+        t = target.array;
+        moves = t.some((x) => x !== 0);
+      } else {
+        t = new Float32Array(3 * part.vCount);
+        moves = transformedPoints(target, node.matrix, t, 0, true);
+      }
       part.targets.push(moves ? t : null);
       part.moving ||= moves;
     }
