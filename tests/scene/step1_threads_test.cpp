@@ -71,6 +71,20 @@ TEST_F(Step1ThreadsTest, ScenesAreTheSameForAnyNumberOfThreadsAndFramesInMemoryO
       }
     }
   }
+
+  // A history that ends early stops the step with its frames in the file:
+  // the earlier scene stays as it was and nothing is left beside it.
+  const std::string history = ReadFile("m.tme");
+  WriteFile("short.tme", history.substr(0, history.find("*KEYWORD", 10)));
+  const std::string scene = ReadFile("m.wrl");
+  const std::set<std::string> before = Files();
+  Step1Options options;
+  options.frame_memory = 0;
+  SetWorkerThreads(2);
+  const Step1Result r = ConvertModelToScene("short.tme", "m", 2, 1.0, 5.0, 1, options);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(ReadFile("m.wrl") == scene);
 }
 
 }  // namespace
