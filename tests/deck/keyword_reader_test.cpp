@@ -344,6 +344,10 @@ TEST_F(KeywordReaderTest, BadInputIsLocated) {
        {"a node id not defined before", "node 3, defined already at deck.k, line 8"}},
       {head + "*ELEMENT_SHELL\n       1       1       1       2       3\n$\n       1       1       5       6       7\n",
        "deck.k", 17, {"element id not defined before", "element 1, defined already at deck.k, line 15"}},
+      // Discrete elements and beams number apart: the earlier beam is named.
+      {head + "*ELEMENT_DISCRETE\n       1       1       1       2\n*ELEMENT_BEAM\n       1       1       3       4\n"
+              "       1       1       5       6\n",
+       "deck.k", 18, {"a beam element id not defined before", "element 1, defined already at deck.k, line 17"}},
       {head + "*ELEMENT_SHELL\n       1       1       1       2\n", "deck.k", 15, {"node 3 of the shell", "a blank field"}},
       {head + "*ELEMENT_SOLID\n       1       1       1       2       3       4       5       6       7     1.5\n",
        "deck.k", 15, {"a node id", "1.5"}},
