@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,7 @@ TEST_F(GltfDoor, DeletionGroupVanishesAtItsTimeAndFramesAreWeightedAtTheirTimes)
 }
 
 // A run that fails (the history lacks a state) leaves the earlier scene as
-// it was.
+// it was; neither run leaves a temporary file behind.
 TEST_F(GltfDoor, FailedRunKeepsTheEarlierScene) {
   ASSERT_TRUE(ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 3).ok);
   const std::string before = ReadFile("door.glb");
@@ -254,6 +255,8 @@ TEST_F(GltfDoor, FailedRunKeepsTheEarlierScene) {
   const Step1Result result = ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 3);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(ReadFile("door.glb"), before);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string().rfind(".quarvis-gltf-", 0), 0u) << entry.path();
 }
 
 }  // namespace

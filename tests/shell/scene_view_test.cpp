@@ -277,20 +277,21 @@ class SceneViewTest : public QObject {
     for (const QString& p : parts)
       if (const auto m = group_name.match(p); !m.hasMatch() || !parts.contains(m.captured(1))) owners << p;
     owners.sort();
+    // The page before a navigation is marked, so that only the new one answers.
     const QString listed = QStringLiteral(
-        "(() => { const rows = document.querySelectorAll('.qg-parts > .qg-part label');"
+        "(() => { const rows = window.qgLeft ? [] : document.querySelectorAll('.qg-parts > .qg-part label');"
         "  return rows.length ? Array.from(rows, l => l.textContent.trim()).sort().join('\\n') : ''; })()");
     for (const QString& path : {folder + QStringLiteral("/crash_tube.htm"), glb}) {
+      Evaluate(page, QStringLiteral("window.qgLeft = true"));
       view.Navigate(path);
       QCOMPARE(WaitForText(page, listed, 45000).split(u'\n'), owners);
       QCOMPARE(page->title(), QStringLiteral("crash_tube - FEM Visualization"));
       // Drawn at least once.
       QTRY_VERIFY_WITH_TIMEOUT(
-          Evaluate(page, QStringLiteral("window.QuarvisGltfViewer.ready.then(v => (window.qgFrames = v.frames()));"
+          Evaluate(page, QStringLiteral("window.QuarvisGltfViewer?.ready.then(v => (window.qgFrames = v.frames()));"
                                         "(window.qgFrames || 0) > 0"))
               .toBool(),
           10000);
-      view.Clear();
     }
     QVERIFY2(page->errors.isEmpty(), qPrintable(page->errors.join(u'\n')));
   }
