@@ -287,9 +287,12 @@ async function createViewer(host) {
     throw e;
   }
 
-  // Renderer, a light neutral background, light from the camera plus an
-  // ambient share so that facets read.
-  // No multisampling: a software rasterizer draws a frame twice as fast
+  // What the next frame has to redo; nothing is drawn while nothing changed.
+  const pending = { draw: true, place: true };
+
+  // Renderer, a light neutral background; the batches light their facets
+  // from the camera themselves, the lights are for textured parts. No
+  // multisampling: a software rasterizer draws a frame twice as fast
   // without it, and the edges of flat-shaded facets read well enough.
   const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
@@ -339,8 +342,6 @@ async function createViewer(host) {
     action.play();
     action.paused = true;
   }
-  // What the next frame has to redo; nothing is drawn while nothing changed.
-  const pending = { draw: true, place: true };
   const setTime = (t) => {
     state.time = Math.min(Math.max(t, 0), clip.duration);
     action.time = state.time;
