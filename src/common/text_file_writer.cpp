@@ -1,5 +1,6 @@
 #include "common/text_file_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,36 @@ void TextFileWriter::PutBlock(std::string_view text) {
   }
   Drain();
   WriteAll(text.data(), text.size());
+}
+
+bool TextFileWriter::PutFileContents(int from_fd, std::uint64_t size, std::string& read_error) {
+  Drain();
+  loff_t from = 0;
+  bool kernel_copy = true;
+  std::string block;
+  while (static_cast<std::uint64_t>(from) < size && fd_ >= 0 && error_.empty()) {
+    const std::size_t left =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - static_cast<std::uint64_t>(from), 1 << 30));
+    if (kernel_copy) {
+      const ssize_t n = ::copy_file_range(from_fd, &from, fd_, nullptr, left, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      // Not between these files (other file systems, old kernels) or a
+      // fault: the copy by hand goes on from here and tells which side failed.
+      kernel_copy = false;
+      continue;
+    }
+    block.resize(std::min<std::size_t>(left, kDrainAt));
+    const ssize_t n = ::pread(from_fd, block.data(), block.size(), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_error = n == 0 ? "it ended early" : std::strerror(errno);
+      return false;
+    }
+    WriteAll(block.data(), static_cast<std::size_t>(n));
+    from += n;
+  }
+  return true;
 }
 
 void TextFileWriter::WriteAll(const char* p, std::size_t left) {

@@ -53,23 +53,13 @@ void GltfSpillFile::Write(const char* p, std::size_t left) {
   }
 }
 
-bool GltfSpillFile::CopyTo(TextOutput& out) {
+bool GltfSpillFile::CopyTo(TextFileWriter& out) {
   Flush();
   if (fd_ < 0 || !error_.empty()) return false;
-  // Blocks of the output's drain size go on to its file without another copy.
-  std::vector<char> block(1 << 20);
-  std::uint64_t done = 0;
-  while (done < written_) {
-    const ssize_t n = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = std::string("cannot read a temporary file back: ") + (n < 0 ? std::strerror(errno) : "it ended early");
-      return false;
-    }
-    out.PutBlock(std::string_view(block.data(), static_cast<std::size_t>(n)));
-    done += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  std::string read_error;
+  if (out.PutFileContents(fd_, written_, read_error)) return true;
+  error_ = "cannot read a temporary file back: " + read_error;
+  return false;
 }
 
 }  // namespace quarvis

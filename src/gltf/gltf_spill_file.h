@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text_output.h"
+#include "common/text_file_writer.h"
 
 namespace quarvis {
 
@@ -32,7 +32,7 @@ class GltfSpillFile {
 
   // Sends every byte put, from the first, to out. False when a write or the
   // read back failed.
-  bool CopyTo(TextOutput& out);
+  bool CopyTo(TextFileWriter& out);
 
   const std::string& Error() const { return error_; }
 

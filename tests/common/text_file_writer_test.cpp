@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -76,6 +77,32 @@ TEST_F(TextFileWriterTest, WriteErrorIsReportedAndOldFileKept) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadFile("out.txt"), "old\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(TextFileWriterTest, AppendsAnotherFilesContentsInPlace) {
+  // Larger than one buffer, not a multiple of it, with every byte value.
+  std::string contents(3 * (1 << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>((i * 7919) % 256);
+  WriteFile("part.bin", contents);
+  const int part = ::open("part.bin", O_RDONLY);
+  ASSERT_GE(part, 0);
+  TextFileWriter w("out.bin");
+  ASSERT_TRUE(w.Open());
+  w.Put("head");
+  std::string read_error;
+  EXPECT_TRUE(w.PutFileContents(part, contents.size(), read_error)) << read_error;
+  w.Put("tail");
+  // Asking for more than the file holds is the reader's fault, reported as such.
+  EXPECT_FALSE(w.PutFileContents(part, contents.size() + 1, read_error));
+  EXPECT_EQ(read_error, "it ended early");
+  ::close(part);
+  ASSERT_TRUE(w.Commit()) << w.Error();
+  const std::string written = ReadFile("out.bin");
+  ASSERT_EQ(written.size(), 4 + contents.size() + 4 + contents.size());
+  EXPECT_EQ(written.substr(0, 4), "head");
+  EXPECT_TRUE(written.compare(4, contents.size(), contents) == 0);
+  EXPECT_EQ(written.substr(4 + contents.size(), 4), "tail");
+  EXPECT_TRUE(written.compare(8 + contents.size(), contents.size(), contents) == 0);
 }
 
 }  // namespace
