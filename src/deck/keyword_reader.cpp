@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <numbers>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -1067,27 +1066,67 @@ bool BannerIn(std::string_view text, std::size_t from, std::size_t to) {
   return false;
 }
 
+// Whether a banner line starts in [from, to) of a regular file of the
+// given size, read with pread in blocks (a page-cache copy costs less than
+// faulting in a mapping page by page). The block holds the byte before
+// each new stretch, so that a line start is seen as one; a line is checked
+// once it is whole, reading on past to when needed. A read error ends the
+// search: the reader then meets the error itself.
+bool BannerInFile(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t size) {
+  std::vector<char> block(std::size_t{1} << 20);
+  std::uint64_t base = from > 0 ? from - 1 : 0;  // file offset of block[0]
+  std::size_t held = 0;
+  std::uint64_t scan_from = from;
+  for (;;) {
+    if (held == block.size()) block.resize(block.size() * 2);  // one line longer than the block
+    const ssize_t got = ::pread(fd, block.data() + held, block.size() - held, static_cast<off_t>(base + held));
+    if (got < 0) return false;
+    held += static_cast<std::size_t>(got);
+    const bool at_end = got == 0 || base + held >= size;
+    const std::string_view text(block.data(), held);
+    std::size_t whole = held;  // bytes of whole lines
+    if (!at_end) {
+      const std::size_t nl = text.rfind('\n');
+      whole = nl == std::string_view::npos ? 0 : nl + 1;
+    }
+    if (whole > 0) {
+      const std::uint64_t stop = std::min<std::uint64_t>(to, base + whole);
+      if (stop > scan_from &&
+          BannerIn(text.substr(0, whole), static_cast<std::size_t>(scan_from - base), static_cast<std::size_t>(stop - base)))
+        return true;
+      if (at_end || base + whole >= to) return false;
+      // Keep the last line end and the unfinished line after it.
+      const std::size_t keep = whole - 1;
+      std::copy(block.begin() + static_cast<std::ptrdiff_t>(keep), block.begin() + static_cast<std::ptrdiff_t>(held),
+                block.begin());
+      base += keep;
+      held -= keep;
+      scan_from = base + 1;
+    } else if (at_end) {
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 bool HasBannerSection(const std::string& path) {
-  // A regular file is mapped and searched in one piece per worker thread.
+  // A regular file is searched in one piece per worker thread.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st {};
-    void* map = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (map != MAP_FAILED) {
-      const std::string_view text(static_cast<const char*>(map), static_cast<std::size_t>(st.st_size));
-      ::madvise(map, text.size(), MADV_SEQUENTIAL);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+      const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
       std::vector<char> found(std::max(1u, WorkerThreads()), 0);
-      SplitWork(text.size(), std::size_t{1} << 22, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-        found[piece] = BannerIn(text, begin, end);
-      });
-      ::munmap(map, text.size());
+      SplitWork(static_cast<std::size_t>(size), std::size_t{1} << 22,
+                [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                  found[piece] = BannerInFile(fd, begin, end, size);
+                });
+      ::close(fd);
       return std::find(found.begin(), found.end(), 1) != found.end();
     }
+    ::close(fd);
   }
   LineReader in;
   if (!in.Open(path, kDeckChunk)) return false;

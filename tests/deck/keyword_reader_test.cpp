@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/worker_threads.h"
 #include "deck/convert_deck_to_model.h"
 #include "model/faces.h"
 #include "support/temp_folder.h"
@@ -454,6 +455,44 @@ TEST(RealKeywordDecks, CountsMatchTheirCards) {
     EXPECT_EQ(triangles, c.triangles);
     EXPECT_EQ(lines, c.lines);
   }
+}
+
+// The layout probe reads large decks in blocks, one stretch per thread: a
+// banner is found wherever it stands (across a block's or a stretch's end,
+// at the end without a line end, after CRLF lines), and a "$" line that only
+// looks like one, or starts mid-line, is not a banner.
+TEST_F(KeywordReaderTest, BannerProbeAcrossBlocks) {
+  const std::string banner = "$                                SHELL ELEMENTS                                $";
+  const std::string filler_line = "       1       1       1       2       3       4\n";  // 49 bytes
+  auto filler = [&](std::size_t bytes) {
+    std::string text;
+    while (text.size() + filler_line.size() <= bytes) text += filler_line;
+    return text + std::string(bytes - text.size(), ' ');
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool banner;
+  };
+  const std::size_t mib = std::size_t{1} << 20;
+  const Case cases[] = {
+      {"at the start", banner + "\n" + filler(9 * mib), true},
+      {"across the first block's end", filler(mib - 30) + "\n" + banner + "\n" + filler(mib), true},
+      {"across the middle of the file", filler(5 * mib - 41) + "\n" + banner + "\n" + filler(5 * mib), true},
+      {"last, without a line end", filler(9 * mib) + "\n" + banner, true},
+      {"after CRLF lines", "*KEYWORD\r\n" + filler(3 * mib) + "\r\n" + banner + "\r\n", true},
+      {"inside a line", filler(5 * mib - 41) + banner + "\n" + filler(mib), false},
+      {"cut short", filler(2 * mib) + "\n" + banner.substr(0, 79) + "\n", false},
+      {"none", filler(9 * mib), false},
+  };
+  for (unsigned threads : {1u, 2u, 3u}) {
+    SetWorkerThreads(threads);
+    for (const Case& c : cases) {
+      WriteFile("probe.k", c.text);
+      EXPECT_EQ(HasBannerSection("probe.k"), c.banner) << c.what << ", " << threads << " threads";
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 }  // namespace
