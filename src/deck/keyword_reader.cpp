@@ -37,7 +37,7 @@ constexpr std::int64_t kLargestId = 2147483647;
 
 // Deck files are read a few megabytes at a time, so that runs of plain
 // cards come in texts large enough to split among the worker threads.
-constexpr std::size_t kDeckChunk = std::size_t{4} << 20;
+constexpr std::size_t kDeckChunk = std::size_t{1} << 20;
 // Below this a text is parsed by one thread: starting another costs more.
 constexpr std::size_t kSplitAbove = std::size_t{1} << 18;
 
@@ -194,9 +194,24 @@ class KeywordReader {
   // Ids read so far, for the duplicate checks; the earlier place of a
   // duplicate is looked up only for its message.
   IdSet node_ids_;
-  std::vector<Place> node_places_;
+  // Where the nodes were read, by runs of nodes on consecutive lines of one
+  // file: a deck's node cards rarely leave that order.
+  struct NodeRun {
+    std::size_t first = 0;  // node index
+    Place place;            // of the first
+  };
+  std::vector<NodeRun> node_runs_;
+  Place NodePlace(std::size_t node) const;
+  // The file of an element's line; the table is kept only once an element
+  // comes from an include.
+  std::uint16_t ElementFile(std::size_t element) const {
+    return model_.element_files.empty() ? std::uint16_t{0} : model_.element_files[element];
+  }
   std::array<IdSet, static_cast<int>(ElementKind::kKindCount)> element_ids_;
-  std::vector<std::uint8_t> element_kinds_read_;  // ElementKind of each element
+  // Discrete and seatbelt elements (index, ElementKind), in element order:
+  // the model's kinds tell every other element's kind.
+  std::vector<std::pair<std::size_t, std::uint8_t>> other_line_kinds_;
+  ElementKind KindRead(std::size_t element) const;
   std::array<std::vector<PlainCards>, 2> plain_;  // one per worker thread, twice
   IdIndex part_ids_;
   std::vector<Place> part_places_;
@@ -466,7 +481,6 @@ bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& co
     if (first) {
       const std::size_t more = 1 + CardsLeft(c, card.size());
       ReserveLarge(model_.nodes, model_.nodes.size() + more);
-      ReserveLarge(node_places_, node_places_.size() + more);
       first = false;
     }
     CardFields f(card, widths, 4);
@@ -490,17 +504,26 @@ bool KeywordReader::Nodes(Cursor& c, CardFormat format, const IncludeContext& co
   return true;
 }
 
+Place KeywordReader::NodePlace(std::size_t node) const {
+  const auto run = std::prev(std::upper_bound(node_runs_.begin(), node_runs_.end(), node,
+                                              [](std::size_t n, const NodeRun& r) { return n < r.first; }));
+  return {run->place.file, static_cast<std::uint32_t>(run->place.line + (node - run->first))};
+}
+
 bool KeywordReader::AddNode(const Cursor& c, NodeRecord node, const IncludeContext& context) {
   if (!node_ids_.Insert(node.number)) {
     std::size_t earlier = 0;
     while (model_.nodes[earlier].number != node.number) ++earlier;
     return Fail(c, "a node id not defined before",
-                "node " + std::to_string(node.number) + ", defined already at " + Where(node_places_[earlier]));
+                "node " + std::to_string(node.number) + ", defined already at " + Where(NodePlace(earlier)));
   }
   Vec3 p = context.transform.Apply({node.x, node.y, node.z});
   node.x = p[0], node.y = p[1], node.z = p[2];
+  const std::uint32_t line = static_cast<std::uint32_t>(c.card_line);
+  if (node_runs_.empty() || node_runs_.back().place.file != c.file ||
+      node_runs_.back().place.line + (model_.nodes.size() - node_runs_.back().first) != line)
+    node_runs_.push_back({model_.nodes.size(), {c.file, line}});
   model_.nodes.push_back(node);
-  node_places_.push_back({c.file, static_cast<std::uint32_t>(c.card_line)});
   model_.largest_node = std::max(model_.largest_node, node.number);
   return true;
 }
@@ -651,10 +674,8 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
     const std::size_t more = 1 + CardsLeft(c, card.size());
     ReserveLarge(model_.elements, model_.elements.size() + more);
     ReserveLarge(model_.element_lines, model_.element_lines.size() + more);
-    ReserveLarge(model_.element_files, model_.element_files.size() + more);
     ReserveLarge(model_.element_ids, model_.element_ids.size() + more);
     ReserveLarge(model_.element_kinds, model_.element_kinds.size() + more);
-    ReserveLarge(element_kinds_read_, element_kinds_read_.size() + more);
   }
   while (have_card) {
     if (IsBlankLine(card)) {
@@ -761,6 +782,19 @@ bool KeywordReader::Elements(Cursor& c, const BlockLayout& layout, CardFormat fo
   return true;
 }
 
+ElementKind KeywordReader::KindRead(std::size_t element) const {
+  switch (model_.element_kinds[element]) {
+    case kSolidElement: return ElementKind::kSolid;
+    case kThickShellElement: return ElementKind::kThickShell;
+    case kShellElement: return ElementKind::kShell;
+    default: break;
+  }
+  const auto other = std::lower_bound(other_line_kinds_.begin(), other_line_kinds_.end(),
+                                      std::pair<std::size_t, std::uint8_t>{element, 0});
+  return other != other_line_kinds_.end() && other->first == element ? static_cast<ElementKind>(other->second)
+                                                                      : ElementKind::kBeam;
+}
+
 bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t id, std::int32_t part,
                                std::array<std::int32_t, 10> n, int corner_count, bool solid_like) {
   const std::uint8_t deck_kind = kind == ElementKind::kSolid        ? kSolidElement
@@ -771,10 +805,9 @@ bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t i
     // The earlier element of this kind and id (discrete, seatbelt and beam
     // elements share one deck kind but not their ids).
     std::size_t earlier = 0;
-    while (model_.element_ids[earlier] != id || element_kinds_read_[earlier] != static_cast<std::uint8_t>(kind))
+    while (model_.element_ids[earlier] != id || KindRead(earlier) != kind)
       ++earlier;
-    Place p{model_.element_files.empty() ? std::uint16_t{0} : model_.element_files[earlier],
-            model_.element_lines[earlier]};
+    Place p{ElementFile(earlier), model_.element_lines[earlier]};
     return Fail(c, std::string("a ") + kElementKindNames[static_cast<int>(kind)] +
                                             " element id not defined before",
                 "element " + std::to_string(id) + ", defined already at " + Where(p));
@@ -802,9 +835,16 @@ bool KeywordReader::AddElement(const Cursor& c, ElementKind kind, std::int32_t i
   model_.elements.push_back(e);
   model_.element_ids.push_back(id);
   model_.element_kinds.push_back(deck_kind);
-  element_kinds_read_.push_back(static_cast<std::uint8_t>(kind));
+  if (kind == ElementKind::kDiscrete || kind == ElementKind::kSeatbelt)
+    other_line_kinds_.emplace_back(model_.elements.size() - 1, static_cast<std::uint8_t>(kind));
   model_.element_lines.push_back(static_cast<std::uint32_t>(c.card_line));
-  model_.element_files.push_back(c.file);
+  if (c.file != 0 || !model_.element_files.empty()) {
+    if (model_.element_files.empty()) {  // the first element from an include
+      ReserveLarge(model_.element_files, model_.elements.capacity());
+      model_.element_files.assign(model_.elements.size() - 1, 0);
+    }
+    model_.element_files.push_back(c.file);
+  }
   return true;
 }
 
@@ -1017,7 +1057,7 @@ bool KeywordReader::Finish() {
     const ElementRecord& el = model_.elements[faulty];
     int i = 0;
     while (node_ids_.Contains(el.nodes[i])) ++i;
-    error_ = {model_.source_files[model_.element_files[faulty]], static_cast<long>(model_.element_lines[faulty]),
+    error_ = {model_.source_files[ElementFile(faulty)], static_cast<long>(model_.element_lines[faulty]),
               "node ids that a *NODE defines", "node " + std::to_string(el.nodes[i]) + " in the element"};
     return false;
   }
@@ -1028,14 +1068,9 @@ bool KeywordReader::Finish() {
     part_ids_.Insert(pid, static_cast<std::int32_t>(model_.parts.size()));
     model_.parts.push_back({"Part_" + std::to_string(pid), pid});
     model_.largest_part = std::max(model_.largest_part, pid);
-    summary_.warnings.push_back(model_.source_files[model_.element_files[e]] + ", line " +
+    summary_.warnings.push_back(model_.source_files[ElementFile(e)] + ", line " +
                                 std::to_string(model_.element_lines[e]) + ": part " + std::to_string(pid) +
                                 " has no *PART card; named Part_" + std::to_string(pid));
-  }
-  // A deck read from one file needs no file table.
-  if (model_.source_files.size() == 1) {
-    model_.element_files.clear();
-    model_.element_files.shrink_to_fit();
   }
   return true;
 }

@@ -331,6 +331,8 @@ TEST_F(KeywordReaderTest, BadInputIsLocated) {
   fs::create_directories("inc");
   WriteFile("inc/loop.k", "*INCLUDE\n../deck.k\n");
   WriteFile("inc/bad.k", "*NODE\n       9             1.0             abc             0.0\n");
+  WriteFile("inc/more.k", "*NODE\n      50             1.0             0.0             0.0\n$ next\n"
+                          "      51             2.0             0.0             0.0\n");
   const std::string head = std::string("*KEYWORD\n*PART\nP\n         1\n") + kCubeNodes;
   struct Case {
     std::string deck;
@@ -349,6 +351,12 @@ TEST_F(KeywordReaderTest, BadInputIsLocated) {
       {head + "*ELEMENT_DISCRETE\n       1       1       1       2\n*ELEMENT_BEAM\n       1       1       3       4\n"
               "       1       1       5       6\n",
        "deck.k", 18, {"a beam element id not defined before", "element 1, defined already at deck.k, line 17"}},
+      {head + "*ELEMENT_BEAM\n       1       1       1       2\n*ELEMENT_DISCRETE\n       1       1       3       4\n"
+              "       1       1       5       6\n",
+       "deck.k", 18, {"a discrete element id not defined before", "element 1, defined already at deck.k, line 17"}},
+      // The earlier node in an include, after a comment inside its block.
+      {head + "*INCLUDE\ninc/more.k\n*NODE\n      51             5.0             5.0             5.0\n", "deck.k", 17,
+       {"node 51, defined already at ", "more.k, line 4"}},
       {head + "*ELEMENT_SHELL\n       1       1       1       2\n", "deck.k", 15, {"node 3 of the shell", "a blank field"}},
       {head + "*ELEMENT_SOLID\n       1       1       1       2       3       4       5       6       7     1.5\n",
        "deck.k", 15, {"a node id", "1.5"}},
