@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quarvis::DeckModel model;
   quarvis::KeywordDeckSummary summary;
   quarvis::InputError error;
+  (void)quarvis::HasBannerSection("f.k");  // the layout probe reads every deck first
   if (quarvis::ReadKeywordDeck("f.k", model, summary, error)) CheckModel(model);
   return 0;
 }
