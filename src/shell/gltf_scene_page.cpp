@@ -1,5 +1,7 @@
 #include "shell/gltf_scene_page.h"
 
+#include "shell/local_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +16,6 @@
 namespace quarvis::shell {
 
 namespace {
-
-QString FolderFrom(const char* variable, const char* built_in) {
-  const QString configured = qEnvironmentVariable(variable);
-  return configured.isEmpty() ? QString::fromUtf8(built_in) : configured;
-}
-
-QString FileUrl(const QString& path) {
-  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
-}
 
 // A file:// address as a JSON string in the import map (percent-encoded, so
 // only the quotes' own characters need care, and there are none).

@@ -1,5 +1,7 @@
 #include "shell/scene_viewer_script.h"
 
+#include "shell/local_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +23,6 @@ namespace quarvis::shell {
 
 namespace {
 
-QString FolderFrom(const char* variable, const char* built_in) {
-  const QString configured = qEnvironmentVariable(variable);
-  return configured.isEmpty() ? QString::fromUtf8(built_in) : configured;
-}
-
 // text as a JavaScript string literal in double quotes.
 QString JsString(const QString& text) {
   QString out = QStringLiteral("\"");
@@ -41,11 +38,6 @@ QString JsString(const QString& text) {
     }
   }
   return out + u'"';
-}
-
-// A local path as a file:// address, percent-encoded.
-QString FileUrl(const QString& path) {
-  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
 }  // namespace
