@@ -4,7 +4,6 @@
 //
 //   quarvis-d3plot-bench [--elements N] [--states S] [--word-size 4|8] [--repeat R] [--work DIR]
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,20 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_clock.h"
 #include "d3plot/d3plot_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-long PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024;
-}
+using quarvis::bench::Clock;
+using quarvis::bench::PeakMiB;
+using quarvis::bench::Seconds;
 
 }  // namespace
 

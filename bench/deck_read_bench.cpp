@@ -7,7 +7,6 @@
 //
 //   quarvis-deck-bench DECK [--repeat R] [--threads N] [--deck-layout auto|banner|keyword]
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_clock.h"
 #include "common/input_error.h"
 #include "common/worker_threads.h"
 #include "deck/deck_model.h"
@@ -28,15 +28,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-long PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024;
-}
+using quarvis::bench::Clock;
+using quarvis::bench::PeakMiB;
+using quarvis::bench::Seconds;
 
 void IntoPageCache(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
