@@ -8,6 +8,7 @@ namespace quarvis {
 namespace {
 
 std::atomic<unsigned> chosen_threads{0};
+std::atomic<bool> refuse_threads{false};
 
 unsigned MachineThreads() {
   const unsigned n = std::thread::hardware_concurrency();
@@ -22,5 +23,9 @@ unsigned WorkerThreads() {
 }
 
 void SetWorkerThreads(unsigned count) { chosen_threads.store(count, std::memory_order_relaxed); }
+
+bool NewThreadsAllowed() { return !refuse_threads.load(std::memory_order_relaxed); }
+
+void RefuseNewThreadsForTesting(bool refuse) { refuse_threads.store(refuse, std::memory_order_relaxed); }
 
 }  // namespace quarvis

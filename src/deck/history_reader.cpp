@@ -149,11 +149,12 @@ HistoryReader::Status HistoryReader::NextState(const NodeTable& nodes, std::vect
       from = nl + 1;
     }
     if (from < text.size()) parts.push_back(text.substr(from));
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> helpers(parts.size() - 1);
     for (std::size_t i = 1; i < parts.size(); ++i)
-      helpers.emplace_back([&, i] { ParseNodeLines(parts[i], nodes, nullptr, pieces_[i]); });
+      StartThreadOrRun(helpers[i - 1], [&, i] { ParseNodeLines(parts[i], nodes, nullptr, pieces_[i]); });
     ParseNodeLines(parts[0], nodes, &deformed, pieces_[0]);
-    for (std::thread& t : helpers) t.join();
+    for (std::thread& t : helpers)
+      if (t.joinable()) t.join();
 
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const NodeLines& piece = pieces_[i];

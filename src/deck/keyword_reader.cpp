@@ -577,7 +577,7 @@ bool KeywordReader::PlainCardRun(Cursor& c, Parse parse, Add add) {
       add_pieces(buffer, std::move(lines_before));
       if (!added) return false;
     } else {
-      adder = std::thread(add_pieces, buffer, std::move(lines_before));
+      StartThreadOrRun(adder, [&add_pieces, buffer, lines = std::move(lines_before)] { add_pieces(buffer, lines); });
     }
     if (stopped) return finish();
   }

@@ -81,7 +81,7 @@ void PutRecords(TextOutput& out, std::size_t count, Format format) {
     if (threads == 1)
       put();
     else
-      writer = std::thread(put);
+      StartThreadOrRun(writer, put);
   }
   if (writer.joinable()) writer.join();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Work over an index range split into contiguous pieces, one per worker
-// thread (WorkerThreads()), the calling thread taking the first. Each piece
-// must touch only its own elements, so the result does not depend on the
-// number of threads.
+// thread (WorkerThreads()), the calling thread taking the first (and any
+// piece whose thread the system could not start). Each piece must touch
+// only its own elements, so the result does not depend on the number of
+// threads.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,11 +21,12 @@ template <typename Work>
 std::size_t SplitWork(std::size_t count, std::size_t min_piece, Work&& work) {
   std::size_t pieces = std::max<std::size_t>(1, WorkerThreads());
   pieces = std::max<std::size_t>(1, std::min(pieces, count / std::max<std::size_t>(min_piece, 1)));
-  std::vector<std::thread> helpers;
+  std::vector<std::thread> helpers(pieces - 1);
   for (std::size_t i = 1; i < pieces; ++i)
-    helpers.emplace_back([&work, i, pieces, count] { work(i, count * i / pieces, count * (i + 1) / pieces); });
+    StartThreadOrRun(helpers[i - 1], [&work, i, pieces, count] { work(i, count * i / pieces, count * (i + 1) / pieces); });
   work(std::size_t{0}, std::size_t{0}, count / pieces);
-  for (std::thread& t : helpers) t.join();
+  for (std::thread& t : helpers)
+    if (t.joinable()) t.join();
   return pieces;
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "common/line_fields.h"
 #include "common/line_reader.h"
@@ -207,10 +208,23 @@ class StateReader {
         spare_ = std::move(batch);
         return ok;
       }
-      pending.push_back(std::async(std::launch::async, [b = std::move(batch), &model, &slot_of_record, scale]() mutable {
+      // The batch is owned by whichever call of parse runs: a thread's, or
+      // this thread's when taking its result, if the system cannot start one.
+      NodeBatch* const raw = batch.release();
+      auto parse = [raw, &model, &slot_of_record, scale] {
+        std::unique_ptr<NodeBatch> b(raw);
         ParseNodeBatch(*b, model, slot_of_record, scale);
-        return std::move(b);
-      }));
+        return b;
+      };
+      std::future<std::unique_ptr<NodeBatch>> parsed;
+      if (NewThreadsAllowed()) {
+        try {
+          parsed = std::async(std::launch::async, parse);
+        } catch (const std::system_error&) {
+        }
+      }
+      if (!parsed.valid()) parsed = std::async(std::launch::deferred, parse);
+      pending.push_back(std::move(parsed));
       return apply_pending(2 * threads);
     };
     for (;;) {

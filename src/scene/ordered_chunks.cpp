@@ -1,10 +1,18 @@
 #include "scene/ordered_chunks.h"
 
+#include "common/worker_threads.h"
+
 namespace quarvis {
 
 OrderedChunks::OrderedChunks(TextOutput& out, unsigned threads) : out_(out), in_flight_limit_(3 * threads + 2) {
+  // Fewer workers when the system cannot start them all; with none,
+  // Submit formats each piece itself.
   if (threads > 1)
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < threads; ++i) {
+      std::thread worker;
+      if (!TryStartThread(worker, [this] { Work(); })) break;
+      workers_.push_back(std::move(worker));
+    }
 }
 
 OrderedChunks::~OrderedChunks() {

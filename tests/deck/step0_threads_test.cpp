@@ -22,6 +22,7 @@ class Step0ThreadsTest : public InTempFolder {
  protected:
   void TearDown() override {
     SetWorkerThreads(0);
+    RefuseNewThreadsForTesting(false);
     InTempFolder::TearDown();
   }
 
@@ -32,15 +33,18 @@ class Step0ThreadsTest : public InTempFolder {
     ASSERT_EQ(g.status, 0) << g.err;
   }
 
-  // Step 0 with 1, 2 and 3 threads: the model file (or the last message) of each.
+  // Step 0 with 1, 2 and 3 threads, then with 3 of which the system can
+  // start none: the model file (or the last message) of each.
   std::vector<std::string> RunWithThreads(const std::string& deck, const std::string& history) {
     std::vector<std::string> outcomes;
-    for (unsigned threads : {1u, 2u, 3u}) {
-      SetWorkerThreads(threads);
+    for (unsigned threads : {1u, 2u, 3u, 0u}) {
+      SetWorkerThreads(threads == 0 ? 3 : threads);
+      RefuseNewThreadsForTesting(threads == 0);
       const std::string base = "t" + std::to_string(threads);
       const Step0Result r = ConvertDeckToModel(deck, history, base, 3.0, 1);
       outcomes.push_back(r.ok ? ReadFile(base + ".DAT") : "failed: " + r.messages.back());
     }
+    RefuseNewThreadsForTesting(false);
     return outcomes;
   }
 
@@ -81,6 +85,7 @@ TEST_F(Step0ThreadsTest, ModelFilesAreTheSameForAnyNumberOfThreads) {
       EXPECT_GT(outcomes[0].size(), 1000000u);
       EXPECT_EQ(outcomes[1], outcomes[0]) << "history: " << history;
       EXPECT_EQ(outcomes[2], outcomes[0]) << "history: " << history;
+      EXPECT_EQ(outcomes[3], outcomes[0]) << "history: " << history << ", no thread started";
     }
   }
 }
@@ -132,6 +137,7 @@ TEST_F(Step0ThreadsTest, TheFirstFaultInTheFileIsReported) {
     EXPECT_NE(outcomes[0].find(where), std::string::npos) << outcomes[0];
     EXPECT_EQ(outcomes[1], outcomes[0]);
     EXPECT_EQ(outcomes[2], outcomes[0]);
+    EXPECT_EQ(outcomes[3], outcomes[0]);
   }
 
   // The banner layout: the first of two elements that name no deck node.
@@ -155,6 +161,7 @@ TEST_F(Step0ThreadsTest, TheFirstFaultInTheFileIsReported) {
       << outcomes[0];
   EXPECT_EQ(outcomes[1], outcomes[0]);
   EXPECT_EQ(outcomes[2], outcomes[0]);
+  EXPECT_EQ(outcomes[3], outcomes[0]);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class Step1ThreadsTest : public InTempFolder {
  protected:
   void TearDown() override {
     SetWorkerThreads(0);
+    RefuseNewThreadsForTesting(false);
     InTempFolder::TearDown();
   }
 
@@ -45,9 +46,11 @@ TEST_F(Step1ThreadsTest, ScenesAreTheSameForAnyNumberOfThreadsAndFramesInMemoryO
       SCOPED_TRACE("browser option " + std::to_string(browser) + ", conversion option " + std::to_string(conversion));
       const std::string scene = browser == 1 ? "m.wrl" : "m.x3d";
       std::string first;
-      for (unsigned threads : {1u, 2u, 3u}) {
+      // 0: three threads of which the system can start none.
+      for (unsigned threads : {1u, 2u, 3u, 0u}) {
         for (std::uint64_t frame_memory : {std::uint64_t{1} << 30, std::uint64_t{0}}) {
-          SetWorkerThreads(threads);
+          SetWorkerThreads(threads == 0 ? 3 : threads);
+          RefuseNewThreadsForTesting(threads == 0);
           Step1Options options;
           options.frame_memory = frame_memory;
           const std::set<std::string> before = Files();
@@ -74,6 +77,7 @@ TEST_F(Step1ThreadsTest, ScenesAreTheSameForAnyNumberOfThreadsAndFramesInMemoryO
 
   // A history that ends early stops the step with its frames in the file:
   // the earlier scene stays as it was and nothing is left beside it.
+  RefuseNewThreadsForTesting(false);
   const std::string history = ReadFile("m.tme");
   WriteFile("short.tme", history.substr(0, history.find("*KEYWORD", 10)));
   const std::string scene = ReadFile("m.wrl");
