@@ -1,8 +1,8 @@
 // quarvis-deck-bench: how fast a deck is read into its model in memory, the
 // way Step 0 reads it: the layout probe, then the banner reader (count and
-// read passes) or the keyword reader. The deck is read once before timing,
-// so that every run reads it from the page cache; the model file is not
-// written. Each run is a process of its own (fork), so that none reuses the
+// read passes) or the keyword reader. The deck is read once before timing
+// (its includes by the first run), so that every run reads it from the page
+// cache; the model file is not written. Each run is a process of its own (fork), so that none reuses the
 // memory of the one before and the peak memory is that one read's.
 //
 //   quarvis-deck-bench DECK [--repeat R] [--threads N] [--deck-layout auto|banner|keyword]
@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
     }
   }
   std::error_code ec;
-  const double mb = static_cast<double>(std::filesystem::file_size(deck, ec)) / 1e6;
-  if (ec) {
-    std::fprintf(stderr, "%s: %s\n", deck.c_str(), ec.message().c_str());
+  if (!std::filesystem::is_regular_file(deck, ec)) {
+    std::fprintf(stderr, "%s: %s\n", deck.c_str(), ec ? ec.message().c_str() : "not a regular file");
     return 1;
   }
   IntoPageCache(deck);
@@ -71,6 +70,7 @@ int main(int argc, char** argv) {
     double seconds = 0, probe = 0;
     long peak_mib = 0;
     std::size_t nodes = 0, elements = 0;
+    std::uintmax_t bytes = 0;  // of the deck and the includes it read
     bool banner = false, ok = false;
   };
   Run best;
@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
       run.peak_mib = PeakMiB();
       run.nodes = model.nodes.size();
       run.elements = model.elements.size();
+      run.bytes = std::filesystem::file_size(deck, ec);
+      for (std::size_t f = 1; f < model.source_files.size(); ++f) run.bytes += std::filesystem::file_size(model.source_files[f], ec);
       const bool sent = ::write(pipe_ends[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
       std::fflush(stderr);
       ::_exit(sent ? 0 : 1);
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
   }
   const bool banner = best.banner;
   const std::size_t nodes = best.nodes, elements = best.elements;
+  const double mb = static_cast<double>(best.bytes) / 1e6;
   std::printf("%s: %.1f MB, %s layout, %zu nodes, %zu elements\n", deck.c_str(), mb, banner ? "banner" : "keyword",
               nodes, elements);
   std::printf("read: %.3f s (probe %.3f s)  %.0f MB/s  peak memory %ld MiB\n", best.seconds, best.probe,
