@@ -1,6 +1,8 @@
 // Fuzzes the d3plot reader: the input is a family, its files separated by the
 // line "#####" (the root, then d3plot01, d3plot02, ...). The family is opened
-// as a history and every state is read.
+// as Step 0's deck (the geometry into a model), then as a history twice:
+// strictly, and keeping the complete states of a last member cut short, with
+// every state read.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "d3plot/d3plot_family.h"
 #include "d3plot/d3plot_format.h"
 #include "d3plot/d3plot_reader.h"
+#include "deck/d3plot_deck.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -35,11 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(quarvis::D3plotMemberPath("d3plot", k).c_str());
 
   quarvis::LooksLikeD3plot("d3plot");
-  quarvis::D3plotReader reader;
   quarvis::InputError error;
-  if (!reader.Open("d3plot", quarvis::D3plotUse::kHistory, error)) return 0;
-  quarvis::D3plotState state;
-  while (reader.NextState(state, error) == quarvis::D3plotReader::Status::kState) {
+  {
+    quarvis::DeckModel model;
+    quarvis::D3plotDeckNotes notes;
+    quarvis::ReadD3plotDeck("d3plot", model, error, quarvis::D3plotCut::kKeepCompleteStates, &notes);
+  }
+  for (quarvis::D3plotCut cut : {quarvis::D3plotCut::kRefuse, quarvis::D3plotCut::kKeepCompleteStates}) {
+    quarvis::D3plotReader reader;
+    if (!reader.Open("d3plot", quarvis::D3plotUse::kHistory, error, cut)) continue;
+    if (reader.CutShort()) reader.CutShort()->Notice();
+    quarvis::D3plotState state;
+    while (reader.NextState(state, error) == quarvis::D3plotReader::Status::kState) {
+    }
   }
   return 0;
 }

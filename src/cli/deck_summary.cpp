@@ -31,14 +31,26 @@ bool DeletionOption(const Arguments& a, DeletionRule& rule, std::string& error) 
   return true;
 }
 
-std::string DatabaseAsHistory(const std::string& deck_path) {
+std::string DatabaseAsHistory(const std::string& deck_path, std::string* static_reason) {
   if (!LooksLikeD3plot(deck_path)) return {};
   D3plotReader reader;
   InputError error;
-  // A database that cannot be read as a history still makes a (static)
-  // model; Step 0 reports what is wrong with it as a deck.
-  if (!reader.Open(deck_path, D3plotUse::kHistory, error) || reader.StateCount() == 0) return {};
-  return deck_path;
+  // A database that cannot be read still makes no history; Step 0 reports
+  // what is wrong with it as a deck.
+  if (!reader.Open(deck_path, D3plotUse::kModel, error)) return {};
+  std::string reason;
+  if (!reader.HasPositions())
+    reason = "the database's " + std::to_string(reader.StateCount()) +
+             (reader.StateCount() == 1 ? " state holds" : " states hold") +
+             " no node positions (IU = 0), so the scene is static";
+  else if (reader.StateCount() == 0)
+    reason = "the database holds no states, so the scene is static";
+  if (static_reason) *static_reason = reason;
+  return reason.empty() ? deck_path : std::string();
+}
+
+void PrintNotices(const char* command, const Step0Result& r) {
+  for (const std::string& line : r.notices) std::fprintf(stderr, "quarvis %s: %s\n", command, line.c_str());
 }
 
 void PrintDeckLayout(const Step0Result& r) {

@@ -17,8 +17,13 @@ bool DeckLayoutOption(const Arguments& a, DeckLayout& layout, std::string& error
 bool DeletionOption(const Arguments& a, DeletionRule& rule, std::string& error);
 
 // The deck itself as the history when it is a d3plot database with states
-// that hold node positions ("convert RUN/d3plot"); empty otherwise.
-std::string DatabaseAsHistory(const std::string& deck_path);
+// that hold node positions ("convert RUN/d3plot"); empty otherwise, with
+// static_reason (when given) saying why a database makes a static scene.
+std::string DatabaseAsHistory(const std::string& deck_path, std::string* static_reason = nullptr);
+
+// Step 0's notices (a family cut short, a static database, titles paired in
+// order) on stderr, each after the command's name.
+void PrintNotices(const char* command, const Step0Result& r);
 
 // "  deck layout       keyword (skipped: *MAT_ELASTIC 2, *SECTION_SHELL 1)"
 void PrintDeckLayout(const Step0Result& r);

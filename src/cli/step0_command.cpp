@@ -15,7 +15,7 @@ namespace quarvis::cli {
 const char* const kStep0Usage =
     "usage: quarvis step0 DECK [--history TME] [--output BASE] [--deformation-index X]\n"
     "                         [--deleted-part-color 1|2] [--deck-layout auto|banner|keyword]\n"
-    "                         [--deletion solver|ratio] [--threads N]\n"
+    "                         [--deletion solver|ratio] [--strict] [--threads N]\n"
     "\n"
     "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
     "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
@@ -29,12 +29,14 @@ const char* const kStep0Usage =
     "database (the model from its geometry), and TME a d3plot root (told apart by\n"
     "content). --deletion solver takes deleted elements from the database's\n"
     "deletion flags (the default when it has them), ratio from the deformation.\n"
+    "A family whose last member is cut short (a run stopped or still running)\n"
+    "gives its complete states, with a notice; --strict refuses it instead.\n"
     "--threads: how many threads the step may use (default: all cores).\n";
 
 int RunStep0Command(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
-  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion", "--threads"}, {"--help"}, a,
+  if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion", "--threads"}, {"--help", "--strict"}, a,
                       error)) {
     std::cerr << "quarvis step0: " << error << "\n" << kStep0Usage;
     return 2;
@@ -85,8 +87,10 @@ int RunStep0Command(const std::vector<std::string>& args) {
     return 2;
   }
 
-  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout, deletion);
+  Step0Result r = ConvertDeckToModel(deck.name, history, base, index, colour, TerminalProgress(), layout, deletion,
+                                     HasFlag(a, "--strict"));
   EndProgress();
+  PrintNotices("step0", r);
   if (!r.ok) {
     std::cerr << "quarvis step0: step 0 failed (step log " << (std::filesystem::path(deck.folder) / "imsi.dbg").string()
               << "):\n";

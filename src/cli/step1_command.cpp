@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
     "                          [--object-size R] [--format vrml|x3d|gltf] [--compact]\n"
-    "                          [--plugin-page URL] [--threads N]\n"
+    "                          [--plugin-page URL] [--strict] [--threads N]\n"
     "\n"
     "Reads the model file BASE.DAT and writes the scene BASE.wrl (BASE.x3d with\n"
     "--format x3d, BASE.glb with --format gltf) and the page BASE.htm beside it.\n"
@@ -28,8 +28,9 @@ const char* const kStep1Usage =
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
-    "plug-in download address the page names. --threads: how many threads the\n"
-    "step may use (default: all cores).\n";
+    "plug-in download address the page names. --strict refuses a d3plot history\n"
+    "whose last member is cut short (by default its complete states are used).\n"
+    "--threads: how many threads the step may use (default: all cores).\n";
 
 const char* const kConvertUsage =
     "usage: quarvis convert DECK [--history TME] [--output BASE] [--deformation-index X]\n"
@@ -37,7 +38,7 @@ const char* const kConvertUsage =
     "                            [--deletion solver|ratio]\n"
     "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
-    "                            [--compact] [--plugin-page URL] [--threads N]\n"
+    "                            [--compact] [--plugin-page URL] [--strict] [--threads N]\n"
     "\n"
     "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm in\n"
     "the deck's folder and prints the paths of the scene and the page.\n";
@@ -54,7 +55,7 @@ struct Step1Settings {
 
 const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
                                                "--plugin-page", "--threads"};
-const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--help"};
+const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--strict", "--help"};
 
 bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
   if (HasFlag(a, "--static") && HasFlag(a, "--dynamic")) {
@@ -80,6 +81,7 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
   }
   s.browser = format == "vrml" ? 1 : format == "x3d" ? 2 : 3;
   s.options.compact = HasFlag(a, "--compact");
+  s.options.strict = HasFlag(a, "--strict");
   if (s.options.compact && s.browser != 3) {
     error = "--compact applies to --format gltf only";
     return false;
@@ -178,7 +180,13 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   }
   std::string history = HistoryFromInvocation(Option(a, "--history").value_or(""));
   // A d3plot database as the deck is its own history, unless --static.
-  if (history.empty() && !HasFlag(a, "--static")) history = DatabaseAsHistory(FileFromInvocation(a.positional[0]));
+  std::string static_reason;
+  if (history.empty() && !HasFlag(a, "--static"))
+    history = DatabaseAsHistory(FileFromInvocation(a.positional[0]), &static_reason);
+  if (history.empty() && HasFlag(a, "--dynamic") && !static_reason.empty()) {
+    std::cerr << "quarvis convert: --dynamic: " << static_reason << "\n";
+    return 2;
+  }
   Step1Settings s;
   if (!ReadStep1Settings(a, !history.empty(), s, error)) {
     std::cerr << "quarvis convert: " << error << "\n";
@@ -202,8 +210,10 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis convert: " << error << "\n";
     return 2;
   }
-  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress, layout, deletion);
+  Step0Result r0 = ConvertDeckToModel(deck.name, history, base, index, colour, s.options.progress, layout, deletion,
+                                      s.options.strict);
   EndProgress();
+  PrintNotices("convert", r0);
   if (!r0.ok) {
     std::cerr << "quarvis convert: step 0 failed (step log " << (fs::path(deck.folder) / "imsi.dbg").string()
               << "):\n";

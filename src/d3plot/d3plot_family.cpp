@@ -1,8 +1,11 @@
 #include "d3plot/d3plot_family.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
+
+#include "d3plot/d3plot_format.h"
 
 namespace quarvis {
 
@@ -70,6 +73,24 @@ bool FindD3plotMembers(const std::string& root, std::vector<std::string>& member
     }
   }
   return true;
+}
+
+std::string D3plotRootOfMember(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string name = fs::path(path).filename().string();
+  std::size_t digits = 0;
+  while (digits < name.size() && digits < 5 && std::isdigit(static_cast<unsigned char>(name[name.size() - 1 - digits])))
+    ++digits;
+  // The solver's member names: two digits below 100, no leading zero above.
+  for (std::size_t n = 2; n <= digits; ++n) {
+    const std::string suffix = name.substr(name.size() - n);
+    const long number = std::stol(suffix);
+    if (number < 1 || Suffix(number) != suffix || n == name.size()) continue;
+    const std::string root = path.substr(0, path.size() - n);
+    std::error_code ec;
+    if (fs::is_regular_file(root, ec) && LooksLikeD3plot(root)) return root;
+  }
+  return {};
 }
 
 }  // namespace quarvis

@@ -28,4 +28,9 @@ bool FindD3plotMembers(const std::string& root, std::vector<std::string>& member
 bool ListD3plotMembers(const std::string& root, std::vector<std::string>& members, std::vector<long>& numbers,
                        InputError& error);
 
+// The root of the family that `path` is a numbered member of ("run/d3plot"
+// for "run/d3plot05"), when that root exists and begins like a d3plot; empty
+// otherwise.
+std::string D3plotRootOfMember(const std::string& path);
+
 }  // namespace quarvis

@@ -36,17 +36,19 @@ bool KnownFileType(std::int64_t word) {
   return word >= 1 && word <= 21;
 }
 
-bool Plausible(const D3plotFormat& f, std::span<const unsigned char> head) {
+// strict: all 64 control words present and a node count of zero or more;
+// otherwise the first 16 words only, for a damaged root to be reported as
+// one.
+bool Plausible(const D3plotFormat& f, std::span<const unsigned char> head, bool strict) {
   const std::size_t w = static_cast<std::size_t>(f.word_size);
-  if (head.size() < 64 * w) return false;
+  if (head.size() < (strict ? 64 : 16) * w) return false;
   if (!KnownFileType(IntWord(f, head.data() + 11 * w))) return false;
   const std::int64_t ndim = IntWord(f, head.data() + 15 * w);
   if (ndim < 2 || ndim > 9) return false;
   const double version = RealWord(f, head.data() + 14 * w);
   // Versions seen are like 960.0 or 971.0; zero comes from some writers.
   if (!std::isfinite(version) || version < 0 || version > 1.0e5) return false;
-  const std::int64_t numnp = IntWord(f, head.data() + 16 * w);
-  return numnp >= 0;
+  return !strict || IntWord(f, head.data() + 16 * w) >= 0;
 }
 
 }  // namespace
@@ -62,11 +64,12 @@ double RealWord(const D3plotFormat& f, const unsigned char* p) {
 }
 
 std::optional<D3plotFormat> DetectD3plotFormat(std::span<const unsigned char> head) {
-  for (bool big : {false, true})
-    for (int size : {4, 8}) {
-      D3plotFormat f{size, big};
-      if (Plausible(f, head)) return f;
-    }
+  for (bool strict : {true, false})
+    for (bool big : {false, true})
+      for (int size : {4, 8}) {
+        D3plotFormat f{size, big};
+        if (Plausible(f, head, strict)) return f;
+      }
   return std::nullopt;
 }
 

@@ -26,7 +26,10 @@ struct D3plotFormat {
 inline constexpr std::size_t kD3plotProbeBytes = 64 * 8;
 
 // The format whose control words are plausible in `head` (the first bytes of a
-// file, at least 64 words of the format's size), or nothing.
+// file), or nothing. A format that passes with all 64 words is preferred; a
+// head that passes only on its first 16 words (a root cut short, a negative
+// node count) still gives a format, so that its damage is reported as a
+// d3plot's.
 std::optional<D3plotFormat> DetectD3plotFormat(std::span<const unsigned char> head);
 
 // True when the file at `path` begins like a d3plot root (or member written

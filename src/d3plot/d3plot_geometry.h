@@ -38,6 +38,9 @@ struct D3plotGeometry {
   D3plotElements beams{2, {}, {}, {}};
   D3plotElements shells{4, {}, {}, {}};
   std::vector<D3plotPart> parts;
+  // What the reader had to assume (titles paired with parts in order), one
+  // line each, for the step log.
+  std::vector<std::string> notes;
 };
 
 }  // namespace quarvis

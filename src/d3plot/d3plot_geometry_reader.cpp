@@ -1,5 +1,6 @@
 #include "d3plot/d3plot_geometry_reader.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace quarvis::d3plot_detail {
@@ -23,6 +24,12 @@ std::string Text(const unsigned char* bytes, std::size_t size) {
   return s;
 }
 
+}  // namespace
+
+std::string FiniteText(double v) { return std::isnan(v) ? "NaN" : v > 0 ? "+infinity" : "-infinity"; }
+
+namespace {
+
 class GeometryReader {
  public:
   GeometryReader(FileInput& in, const Control& c, D3plotGeometry& g, GeometryLayout& l)
@@ -42,6 +49,7 @@ class GeometryReader {
   void Road();
   void ExtraNodes();
   void Titles();
+  void AssignTitles(const std::vector<std::pair<std::int64_t, std::string>>& titles);
   [[noreturn]] void FailAt(std::uint64_t byte, const std::string& expected, const std::string& found) {
     Fail(in_.Path(), byte, expected, found);
   }
@@ -192,7 +200,7 @@ void GeometryReader::Titles() {
     l_.states_start = r_.Position();
     return;
   }
-  std::unordered_map<std::int64_t, std::string> titles;
+  std::vector<std::pair<std::int64_t, std::string>> titles;  // part titles in their order
   while (r_.Remaining() >= Word()) {
     const std::uint64_t at = r_.Position();
     const std::int64_t type = r_.Int("a title record type");
@@ -207,7 +215,7 @@ void GeometryReader::Titles() {
       for (std::int64_t k = 0; k < n; ++k) {
         const std::int64_t id = r_.Int("a title's id");
         std::string t = Text(r_.Bytes(kTitleBytes, "a title").data(), kTitleBytes);
-        if (type == kPartTitles) titles.emplace(id, std::move(t));
+        if (type == kPartTitles) titles.emplace_back(id, std::move(t));
       }
     } else if (type == kPropertyKeywords) {
       const std::int64_t n = r_.Int("a keyword line count");
@@ -221,9 +229,38 @@ void GeometryReader::Titles() {
     l_.states_start = r_.Position();
   }
   if (r_.Remaining() < Word()) l_.states_start = r_.Position();
+  AssignTitles(titles);
+}
+
+// Titles go to the parts by id. Some writers give the title records ids of
+// their own (1, 2 where the numbering lists parts 1, 3): when the ids differ
+// but there are as many titles as parts, they are paired in order.
+void GeometryReader::AssignTitles(const std::vector<std::pair<std::int64_t, std::string>>& titles) {
+  std::unordered_map<std::int64_t, const std::string*> by_id;
+  for (const auto& [id, title] : titles) by_id.emplace(id, &title);
+  bool all_found = true;
+  for (const D3plotPart& p : g_.parts) all_found = all_found && by_id.count(p.id) > 0;
+  if (!all_found && !titles.empty() && titles.size() == g_.parts.size()) {
+    auto list = [](auto begin, auto end, auto id) {
+      std::string s;
+      int shown = 0;
+      for (auto it = begin; it != end; ++it) {
+        if (shown++ == 5) return s + ", …";
+        s += (s.empty() ? "" : ", ") + std::to_string(id(*it));
+      }
+      return s;
+    };
+    g_.notes.push_back(in_.Path() + ": the part titles carry ids " +
+                       list(titles.begin(), titles.end(), [](const auto& t) { return t.first; }) +
+                       " where the user numbering lists parts " +
+                       list(g_.parts.begin(), g_.parts.end(), [](const D3plotPart& p) { return p.id; }) +
+                       "; titles and parts paired in order");
+    for (std::size_t k = 0; k < titles.size(); ++k) g_.parts[k].title = titles[k].second;
+    return;
+  }
   for (D3plotPart& p : g_.parts) {
-    auto it = titles.find(p.id);
-    if (it != titles.end()) p.title = it->second;
+    auto it = by_id.find(p.id);
+    if (it != by_id.end()) p.title = *it->second;
   }
 }
 
@@ -237,6 +274,7 @@ void GeometryReader::Read() {
   if (c_.nmsph > 0) Sph();
   if (c_.npefg > 0) Particles();
 
+  const std::uint64_t coordinates_at = r_.Position();
   std::vector<double> xyz = r_.Reals(Times(U(c_.numnp), 3), "the node coordinates");
   g_.coordinates.resize(static_cast<std::size_t>(c_.numnp));
   for (std::size_t n = 0; n < g_.coordinates.size(); ++n) g_.coordinates[n] = {xyz[3 * n], xyz[3 * n + 1], xyz[3 * n + 2]};
@@ -260,6 +298,12 @@ void GeometryReader::Read() {
     sequential(g_.beams.ids, g_.beams.Size());
     sequential(g_.shells.ids, g_.shells.Size());
   }
+  // Checked once the user ids are known, to name the node.
+  for (std::size_t k = 0; k < xyz.size(); ++k)
+    if (!std::isfinite(xyz[k]))
+      FailAt(coordinates_at + k * Word(),
+             std::string("a finite ") + "xyz"[k % 3] + " coordinate of node " + std::to_string(g_.node_ids[k / 3]),
+             FiniteText(xyz[k]));
   r_.Skip(Times(U(c_.nmsph), 2), "the SPH node and material list");
   if (c_.npefg > 0) r_.Skip(Times(U(airbags_), U(airbag_geometry_words_)), "the airbag particle geometry");
   if (c_.road) Road();

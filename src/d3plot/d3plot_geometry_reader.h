@@ -6,6 +6,7 @@
 // sizes; every count is checked against the file before it is used.
 
 #include <cstdint>
+#include <string>
 
 #include "d3plot/d3plot_control.h"
 #include "d3plot/d3plot_geometry.h"
@@ -21,6 +22,9 @@ struct GeometryLayout {
   std::int64_t road_surfaces = 0;    // rigid road surfaces (6 words each per state)
   std::uint64_t states_start = 0;    // byte offset of the first state in the root
 };
+
+// "NaN", "+infinity" or "-infinity": a value that is not a finite number.
+std::string FiniteText(double v);
 
 // Throws a Fault (file, byte offset, expected, found) on damaged input.
 void ReadGeometry(FileInput& in, const Control& control, D3plotGeometry& geometry, GeometryLayout& layout);

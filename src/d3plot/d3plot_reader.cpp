@@ -57,17 +57,25 @@ void Flags(const D3plotFormat& f, const unsigned char* words, std::size_t count,
 
 }  // namespace
 
+std::string D3plotCutShort::Notice() const {
+  return member + " is cut short at byte " + std::to_string(size) + " (a state of " + std::to_string(state_bytes) +
+         " bytes begins at byte " + std::to_string(state_byte) + "): the run was stopped or is still running; " +
+         std::to_string(states_kept) + (states_kept == 1 ? " complete state" : " complete states") + " kept";
+}
+
 D3plotReader::D3plotReader() = default;
 D3plotReader::~D3plotReader() = default;
 
-bool D3plotReader::Open(const std::string& root, D3plotUse use, InputError& error) {
+bool D3plotReader::Open(const std::string& root, D3plotUse use, InputError& error, D3plotCut cut) {
   std::vector<std::string> members;
   if (!FindD3plotMembers(root, members, error)) return false;
-  return OpenMembers(members, use, error);
+  return OpenMembers(members, use, error, cut);
 }
 
-bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error) {
+bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error,
+                               D3plotCut cut) {
   members_ = members;
+  cut_short_.reset();
   geometry_ = {};
   times_.clear();
   states_.clear();
@@ -98,18 +106,19 @@ bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUs
     state_bytes_ = d3plot_detail::Times(s.words, U(c.format.word_size));
     positions_word_ = s.positions;
     deletion_word_ = s.deletion;
-    BuildTimeTable(g.states_start);
+    BuildTimeTable(g.states_start, cut);
   } catch (const Fault& f) {
     error = f.error;
     members_.clear();
     times_.clear();
     states_.clear();
+    cut_short_.reset();
     return false;
   }
   return true;
 }
 
-void D3plotReader::BuildTimeTable(std::uint64_t root_states_start) {
+void D3plotReader::BuildTimeTable(std::uint64_t root_states_start, D3plotCut cut) {
   const std::uint64_t w = U(format_.word_size);
   std::vector<unsigned char> word;
   for (std::size_t m = 0; m < members_.size(); ++m) {
@@ -117,15 +126,29 @@ void D3plotReader::BuildTimeTable(std::uint64_t root_states_start) {
     in.Open(members_[m]);
     std::uint64_t p = m == 0 ? root_states_start : 0;
     const std::uint64_t end = in.ContentEnd(p);
-    while (p < end && in.Size() - p >= w) {
+    // Only the last member may end inside a state: the run stopped there.
+    const bool last = m + 1 == members_.size();
+    auto cut_short = [&] {
+      if (!last || cut == D3plotCut::kRefuse) return false;
+      cut_short_ = D3plotCutShort{members_[m], p, in.Size(), state_bytes_, times_.size()};
+      return true;
+    };
+    while (p < end) {
+      if (in.Size() - p < w) {
+        if (cut_short()) break;
+        Fail(in.Path(), p, "a state's time word", "the end of the file after " + std::to_string(in.Size() - p) + " bytes");
+      }
       in.ReadAt(p, w, word, "a state's time word");
       if (d3plot_detail::IsEndMarker(format_, word.data())) break;
       const double time = RealWord(format_, word.data());
       if (!std::isfinite(time)) Fail(in.Path(), p, "a state's time word", "a value that is not a finite number");
-      if (state_bytes_ > in.Size() - p)
+      if (state_bytes_ > in.Size() - p) {
+        if (cut_short()) break;
         Fail(in.Path(), p,
              "a state of " + std::to_string(state_bytes_) + " bytes (time " + std::to_string(time) + ")",
-             "the end of the file after " + std::to_string(in.Size() - p) + " bytes");
+             "the end of the file after " + std::to_string(in.Size() - p) + " bytes" +
+                 (last ? "" : " (a member cut short before the last one)"));
+      }
       times_.push_back(time);
       states_.push_back({static_cast<std::uint32_t>(m), p});
       p += state_bytes_;
@@ -166,6 +189,13 @@ void D3plotReader::ReadState(D3plotState& state) {
   state.time = RealWord(format_, words);
   state.positions.resize(nodes);
   if (nodes > 0) ConvertReals(format_, words + positions_word_ * w, 3 * nodes, state.positions.front().data());
+  for (std::size_t n = 0; n < nodes; ++n)
+    for (int a = 0; a < 3; ++a)
+      if (!std::isfinite(state.positions[n][a]))
+        Fail(members_[at.member], at.offset + (positions_word_ + 3 * n + static_cast<std::size_t>(a)) * w,
+             std::string("a finite ") + "xyz"[a] + (displacements_ ? " displacement" : " coordinate") + " of node " +
+                 std::to_string(geometry_.node_ids[n]) + " in the state at time " + std::to_string(state.time),
+             d3plot_detail::FiniteText(state.positions[n][a]));
   if (displacements_)
     for (std::size_t n = 0; n < nodes; ++n)
       for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_.coordinates[n][a];

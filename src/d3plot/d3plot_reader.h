@@ -8,7 +8,9 @@
 // only each state's time word, to build the time table. A state never spans
 // two members; a member's states end at the end marker (-999999.0), at the
 // zero padding after its last state (a zero tail up to the end of the file),
-// or at the end of the file.
+// or at the end of the file. The last member of a run that was stopped or is
+// still running may end inside a state: its complete states are kept and
+// CutShort() says where it ends, unless the family is opened strictly.
 //
 // NextState() then reads one state at a time into the caller's D3plotState,
 // whose vectors keep their size, so memory does not grow with the number of
@@ -20,10 +22,12 @@
 // what was expected there and what was found: a file that is not a d3plot, a
 // FEMZIP-compressed file, unsupported variants (see d3plot_control.h), counts
 // that do not fit the file, node or part indices out of range, a state cut
-// off by the end of a member, a missing member.
+// off by the end of a member other than the last, a missing member, a node
+// coordinate that is not a finite number.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,20 @@ class FileInput;
 // What the family is opened for: a history must hold node positions
 // (IU = 1 or 2); a model need not.
 enum class D3plotUse { kModel, kHistory };
+
+// What Open does with a family whose last member ends inside a state.
+enum class D3plotCut { kKeepCompleteStates, kRefuse };
+
+// Where a family's last member ends inside a state.
+struct D3plotCutShort {
+  std::string member;
+  std::uint64_t state_byte = 0;  // where the incomplete state begins
+  std::uint64_t size = 0;        // the member's size
+  std::uint64_t state_bytes = 0;
+  std::size_t states_kept = 0;
+  // One line for the terminal and the step log.
+  std::string Notice() const;
+};
 
 // Which deletion data the states hold.
 enum class D3plotDeletion { kNone, kNodes, kElements };
@@ -67,10 +85,12 @@ class D3plotReader {
 
   // Reads the family of `root`. False with `error` set on any fault; with
   // D3plotUse::kHistory a file without node positions (IU = 0) is one.
-  bool Open(const std::string& root, D3plotUse use, InputError& error);
+  bool Open(const std::string& root, D3plotUse use, InputError& error,
+            D3plotCut cut = D3plotCut::kKeepCompleteStates);
   // The same with the members given: the root first, then the members in the
   // order their states are to be read (see ListD3plotMembers).
-  bool OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error);
+  bool OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error,
+                   D3plotCut cut = D3plotCut::kKeepCompleteStates);
 
   const D3plotGeometry& Geometry() const { return geometry_; }
   const std::vector<double>& Times() const { return times_; }
@@ -79,6 +99,9 @@ class D3plotReader {
   bool HasPositions() const { return has_positions_; }
   const D3plotFormat& Format() const { return format_; }
   const std::vector<std::string>& Members() const { return members_; }
+  // Set when the last member ends inside a state (and Open kept the states
+  // before it).
+  const std::optional<D3plotCutShort>& CutShort() const { return cut_short_; }
 
   // Reads the next state (the first after Open or Rewind). kEnd after the
   // last; kError with `error` set when a member cannot be read as the time
@@ -92,7 +115,7 @@ class D3plotReader {
     std::uint32_t member;
     std::uint64_t offset;
   };
-  void BuildTimeTable(std::uint64_t root_states_start);
+  void BuildTimeTable(std::uint64_t root_states_start, D3plotCut cut);
   void ReadState(D3plotState& state);
 
   std::vector<std::string> members_;
@@ -101,6 +124,7 @@ class D3plotReader {
   std::vector<double> times_;
   std::vector<StateAt> states_;
   D3plotDeletion deletion_ = D3plotDeletion::kNone;
+  std::optional<D3plotCutShort> cut_short_;
   bool has_positions_ = false;
   bool displacements_ = false;
   std::uint64_t state_bytes_ = 0;

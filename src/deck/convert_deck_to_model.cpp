@@ -12,6 +12,7 @@
 #include "common/text_file_writer.h"
 #include "deck/deck_reader.h"
 #include "deck/element_deletion.h"
+#include "d3plot/d3plot_family.h"
 #include "d3plot/d3plot_format.h"
 #include "deck/d3plot_deck.h"
 #include "deck/history_reader.h"
@@ -83,7 +84,8 @@ bool WriteModel(StepLog& log, const std::string& path, const DeckModel& deck, co
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
                                std::int32_t deleted_part_color, const ProgressFn& progress, DeckLayout layout,
-                               DeletionRule deletion) {
+                               DeletionRule deletion, bool strict) {
+  const D3plotCut cut = strict ? D3plotCut::kRefuse : D3plotCut::kKeepCompleteStates;
   Step0Result result;
   StepLog log(kStepLogName);
   auto finish = [&](bool ok) {
@@ -94,6 +96,10 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   auto fail_input = [&](const InputError& error) {
     log.Write(error.Text());
     return finish(false);
+  };
+  auto notice = [&](const std::string& line) {
+    log.Write(line);
+    result.notices.push_back(line);
   };
 
   const std::string deck_path = ResolveInputPath(deck_file);
@@ -108,8 +114,21 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   const bool banner =
       !d3plot && (layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path)));
   result.deck_layout = d3plot ? "d3plot" : banner ? "banner" : "keyword";
+  if (!d3plot) {
+    // A numbered member holds states only; the family is opened by its root.
+    const std::string root = D3plotRootOfMember(deck_path);
+    if (!root.empty())
+      return fail_input({deck_path, 0, "a deck or the root file of a d3plot family",
+                         "a member of the family of " + root + ": give the root file " + root + " as the deck"});
+  }
   if (d3plot) {
-    if (!ReadD3plotDeck(deck_path, deck, error)) return fail_input(error);
+    D3plotDeckNotes notes;
+    if (!ReadD3plotDeck(deck_path, deck, error, cut, &notes)) return fail_input(error);
+    for (const std::string& line : notes.lines) notice("warning: " + line);
+    if (history_file.empty() && !notes.positions && notes.states > 0)
+      notice("note: " + deck_path + ": the database's " + std::to_string(notes.states) +
+             (notes.states == 1 ? " state holds" : " states hold") +
+             " no node positions (IU = 0, word 20), so the model is static");
   } else if (banner) {
     DeckCounts counts;
     if (!CountDeck(deck_path, counts, error, progress)) return fail_input(error);
@@ -158,8 +177,10 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
     log.Write(ReadFailure(history_path));
     return finish(false);
   }
-  std::unique_ptr<HistorySource> history = OpenHistorySource(history_path, deck, nodes, slots, progress, error);
+  std::unique_ptr<HistorySource> history =
+      OpenHistorySource(history_path, deck, nodes, slots, progress, error, cut);
   if (!history) return fail_input(error);
+  if (const std::string cut_short = history->CutShortNotice(); !cut_short.empty()) notice("note: " + cut_short);
   if (deletion == DeletionRule::kSolver && !history->HasSolverDeletion())
     return fail_input({history_path, 0,
                        "deletion flags that match the deck's elements (a d3plot database with element deletion, and a "

@@ -40,6 +40,10 @@ struct Step0Result {
   std::string deletion_rule;           // "ratio" or "solver", with a history
   std::vector<std::pair<std::string, std::int64_t>> skipped_keywords;  // keyword reader: blocks skipped
   std::vector<std::string> warnings;   // also in the step log
+  // Also in the step log, and for the terminal: a d3plot family cut short
+  // (the states kept), a database whose states hold no node positions,
+  // titles paired with parts in order.
+  std::vector<std::string> notices;
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
 };
@@ -47,6 +51,7 @@ struct Step0Result {
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
                                const std::string& output_base, double deformation_index,
                                std::int32_t deleted_part_color, const ProgressFn& progress = {},
-                               DeckLayout layout = DeckLayout::kAuto, DeletionRule deletion = DeletionRule::kAuto);
+                               DeckLayout layout = DeckLayout::kAuto, DeletionRule deletion = DeletionRule::kAuto,
+                               bool strict = false);
 
 }  // namespace quarvis

@@ -89,9 +89,11 @@ bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& g, De
   return true;
 }
 
-bool ReadD3plotDeck(const std::string& root, DeckModel& model, InputError& error) {
+bool ReadD3plotDeck(const std::string& root, DeckModel& model, InputError& error, D3plotCut cut,
+                    D3plotDeckNotes* notes) {
   D3plotReader reader;
-  if (!reader.Open(root, D3plotUse::kModel, error)) return false;
+  if (!reader.Open(root, D3plotUse::kModel, error, cut)) return false;
+  if (notes) *notes = {reader.Geometry().notes, reader.StateCount(), reader.HasPositions()};
   return DeckFromD3plotGeometry(root, reader.Geometry(), model, error);
 }
 

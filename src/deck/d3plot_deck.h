@@ -10,15 +10,26 @@
 // part the database does not list are refused with a located message.
 
 #include <string>
+#include <vector>
 
 #include "common/input_error.h"
 #include "d3plot/d3plot_geometry.h"
+#include "d3plot/d3plot_reader.h"
 #include "deck/deck_model.h"
 
 namespace quarvis {
 
-// Opens the family of root and fills model; false with error set.
-bool ReadD3plotDeck(const std::string& root, DeckModel& model, InputError& error);
+// What Step 0 tells the user about a database read as the deck.
+struct D3plotDeckNotes {
+  std::vector<std::string> lines;  // titles paired with parts in order
+  std::size_t states = 0;
+  bool positions = false;  // the states hold node positions (IU = 1 or 2)
+};
+
+// Opens the family of root and fills model; false with error set. cut: what
+// to do with a family whose last member ends inside a state.
+bool ReadD3plotDeck(const std::string& root, DeckModel& model, InputError& error,
+                    D3plotCut cut = D3plotCut::kKeepCompleteStates, D3plotDeckNotes* notes = nullptr);
 
 // The same from a geometry already read (root names it in messages).
 bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& geometry, DeckModel& model,

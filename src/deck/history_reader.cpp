@@ -38,6 +38,7 @@ void HistoryReader::ParseNodeLines(std::string_view text, const NodeTable& nodes
   out.updates.clear();
   out.expected.clear();
   out.found.clear();
+  out.matched = 0;
   const std::vector<Vec3>& deck = nodes.Positions();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -87,11 +88,12 @@ void HistoryReader::ParseNodeLines(std::string_view text, const NodeTable& nodes
         return;
       }
     }
-    ++count;
+    if (count++ == 0) out.first_number = number;
     p = nl ? nl + 1 : end;
     const std::int32_t slot =
         next_slot < nodes.Size() && nodes.Number(next_slot) == number ? static_cast<std::int32_t>(next_slot) : nodes.Slot(number);
     if (slot < 0) continue;
+    ++out.matched;
     next_slot = static_cast<std::size_t>(slot) + 1;
     const Vec3& q = deck[static_cast<std::size_t>(slot)];
     const Vec3 moved{q[0] + d[0], q[1] + d[1], q[2] + d[2]};
@@ -112,6 +114,12 @@ HistoryReader::Status HistoryReader::NextState(const NodeTable& nodes, std::vect
   do {
     if (!in_.Next(line)) {
       if (in_.Failed()) return Fail(error, "a readable history", "a read error");
+      if (listed_ > 0 && matched_ == 0) {
+        error = {in_.Path(), 0, "node numbers of the deck's nodes in the history",
+                 "none of its " + std::to_string(listed_) + " node lines names one (the first names node " +
+                     std::to_string(first_listed_) + "): the history of another model"};
+        return Status::kError;
+      }
       return Status::kEnd;
     }
   } while (FirstWord(line).empty());
@@ -158,6 +166,9 @@ HistoryReader::Status HistoryReader::NextState(const NodeTable& nodes, std::vect
 
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const NodeLines& piece = pieces_[i];
+      if (listed_ == 0 && piece.lines > 0) first_listed_ = piece.first_number;
+      listed_ += piece.lines;
+      matched_ += piece.matched;
       for (const auto& [slot, moved] : piece.updates) deformed[static_cast<std::size_t>(slot)] = moved;
       switch (piece.stop) {
         case NodeLines::Stop::kText:

@@ -11,7 +11,9 @@
 // Blank lines between blocks are skipped. Only one state is held at a time:
 // each block updates the deformed positions of the nodes it lists (deck
 // position plus displacement); unlisted nodes keep their previous position.
-// Node numbers that the deck does not define are skipped. Long runs of node
+// Node numbers that the deck does not define are skipped; a history none of
+// whose node lines names a node of the deck is another model's, and its end
+// is an InputError. Long runs of node
 // lines are parsed on the worker threads (WorkerThreads()); the positions
 // and the fault reported are the same for any number of threads.
 //
@@ -52,6 +54,8 @@ class HistoryReader {
     std::size_t bytes = 0;           // before the line it stopped at (all, for kText)
     long lines = 0;                  // lines in those bytes
     std::size_t end_line_bytes = 0;  // kEndLine: the "*" line with its line end
+    long matched = 0;                // lines naming a node of the deck
+    std::int32_t first_number = 0;   // the node number of the first line, when lines > 0
     std::string expected, found;     // kError
     std::vector<std::pair<std::int32_t, Vec3>> updates;  // slot, deformed position
   };
@@ -61,6 +65,8 @@ class HistoryReader {
   LineReader in_;
   ProgressFn progress_;
   std::vector<NodeLines> pieces_;
+  long listed_ = 0, matched_ = 0;  // node lines read, and those naming a deck node
+  std::int32_t first_listed_ = 0;
 };
 
 // Columns of the time line's label that Step 0 skips before the time value.

@@ -34,9 +34,10 @@ class D3plotHistory : public HistorySource {
  public:
   D3plotHistory(const DeckModel& deck, const std::vector<std::int32_t>& slots) : deck_(deck), slots_(slots) {}
 
-  bool Open(const std::string& root, const NodeTable& nodes, const ProgressFn& progress, InputError& error) {
+  bool Open(const std::string& root, const NodeTable& nodes, const ProgressFn& progress, InputError& error,
+            D3plotCut cut) {
     progress_ = progress;
-    if (!reader_.Open(root, D3plotUse::kHistory, error)) return false;
+    if (!reader_.Open(root, D3plotUse::kHistory, error, cut)) return false;
     const D3plotGeometry& g = reader_.Geometry();
     // Database nodes to deck slots by user id.
     slot_of_node_.assign(g.coordinates.size(), -1);
@@ -49,6 +50,7 @@ class D3plotHistory : public HistorySource {
       slot_of_node_[i] = slot;
       d3plot_of_slot_[slot] = static_cast<std::int32_t>(i);
     }
+    if (!HoldsDeckNodes(root, nodes, error)) return false;
     // Deck elements to the database's elements by kind and id.
     if (reader_.Deletion() == D3plotDeletion::kElements && !deck_.element_ids.empty()) {
       const std::array<const D3plotElements*, 4> by_kind = {&g.solids, &g.thick_shells, &g.shells, &g.beams};
@@ -90,6 +92,10 @@ class D3plotHistory : public HistorySource {
     return Status::kState;
   }
 
+  std::string CutShortNotice() const override {
+    return reader_.CutShort() ? reader_.CutShort()->Notice() : std::string();
+  }
+
   bool HasSolverDeletion() const override {
     return reader_.Deletion() == D3plotDeletion::kNodes ||
            (reader_.Deletion() == D3plotDeletion::kElements && !match_.empty());
@@ -122,6 +128,28 @@ class D3plotHistory : public HistorySource {
   }
 
  private:
+  // Every node the deck's elements use must be in the database.
+  bool HoldsDeckNodes(const std::string& root, const NodeTable& nodes, InputError& error) const {
+    std::vector<std::uint8_t> used(nodes.Size(), 0);
+    for (std::size_t e = 0; e < deck_.elements.size(); ++e) {
+      const int n = NodeFieldCount(deck_.elements[e].code);
+      for (int i = 0; i < n; ++i) used[static_cast<std::size_t>(slots_[8 * e + i])] = 1;
+    }
+    std::size_t wanted = 0, found = 0, first_missing = nodes.Size();
+    for (std::size_t s = 0; s < used.size(); ++s) {
+      if (!used[s]) continue;
+      ++wanted;
+      if (d3plot_of_slot_[s] >= 0) ++found;
+      else if (first_missing == nodes.Size()) first_missing = s;
+    }
+    if (found == wanted) return true;
+    error = {root, 0, "a d3plot database of the deck's model, holding every node its elements use",
+             std::to_string(found) + " of the deck's " + std::to_string(wanted) +
+                 " nodes used by elements (the first missing is node " +
+                 std::to_string(nodes.Number(first_missing)) + "): the history of another model"};
+    return false;
+  }
+
   const DeckModel& deck_;
   const std::vector<std::int32_t>& slots_;
   D3plotReader reader_;
@@ -137,10 +165,10 @@ class D3plotHistory : public HistorySource {
 
 std::unique_ptr<HistorySource> OpenHistorySource(const std::string& path, const DeckModel& deck,
                                                  const NodeTable& nodes, const std::vector<std::int32_t>& slots,
-                                                 const ProgressFn& progress, InputError& error) {
+                                                 const ProgressFn& progress, InputError& error, D3plotCut cut) {
   if (LooksLikeD3plot(path)) {
     auto d3plot = std::make_unique<D3plotHistory>(deck, slots);
-    if (!d3plot->Open(path, nodes, progress, error)) return nullptr;
+    if (!d3plot->Open(path, nodes, progress, error, cut)) return nullptr;
     return d3plot;
   }
   auto tme = std::make_unique<TmeHistory>();

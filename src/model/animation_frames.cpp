@@ -1,5 +1,6 @@
 #include "model/animation_frames.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>
@@ -269,6 +270,22 @@ class D3plotStates {
     }
   }
 
+  // A database holds every node of its model: one that lacks a node of the
+  // model file is another model's.
+  bool HoldsModelNodes(const std::string& path, const ModelTables& model) {
+    std::vector<std::uint8_t> found(model.nodeXYZ.size(), 0);
+    for (std::int32_t r : record_of_node_)
+      if (r >= 0) found[static_cast<std::size_t>(r)] = 1;
+    const std::size_t count = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));
+    if (count == found.size()) return true;
+    const std::size_t missing = static_cast<std::size_t>(std::find(found.begin(), found.end(), 0) - found.begin());
+    error_ = {path, 0, "a d3plot database of the model, holding every node of the model file",
+              std::to_string(count) + " of the model's " + std::to_string(found.size()) +
+                  " nodes (the first missing is node " + std::to_string(model.node_numbers[missing]) +
+                  "): the history of another model"};
+    return false;
+  }
+
   bool Begin(double& time, bool& end) {
     end = false;
     switch (reader_.NextState(state_, error_)) {
@@ -310,7 +327,8 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
-                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
+                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
+                         bool strict) {
   std::vector<std::int32_t> slot_of_record(model.nodeXYZ.size(), -1);
   std::vector<Vec3> initial(surface_records.size());
   for (std::size_t s = 0; s < surface_records.size(); ++s) {
@@ -321,8 +339,11 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
 
   if (LooksLikeD3plot(history_path)) {
     D3plotReader reader;
-    if (!reader.Open(history_path, D3plotUse::kHistory, error)) return false;
+    if (!reader.Open(history_path, D3plotUse::kHistory, error,
+                     strict ? D3plotCut::kRefuse : D3plotCut::kKeepCompleteStates))
+      return false;
     D3plotStates states(reader, model, error);
+    if (!states.HoldsModelNodes(history_path, model)) return false;
     return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
   }
   LineReader in;
@@ -336,14 +357,14 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
-                         InputError& error) {
+                         InputError& error, bool strict) {
   frames.points.assign(static_cast<std::size_t>(model.NTIM) + 1, {});
   return ReadAnimationFrames(history_path, model, surface_records, scale, frames.time,
                              [&frames](std::size_t t, const std::vector<Vec3>& points) {
                                frames.points[t] = points;
                                return true;
                              },
-                             error);
+                             error, strict);
 }
 
 namespace {

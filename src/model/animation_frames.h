@@ -28,10 +28,13 @@ struct AnimationFrames {
 
 // surface_records: the node record of each surface slot.
 // Returns false with error set when the history breaks its layout or holds
-// fewer states than the frames need.
+// fewer states than the frames need, or is a d3plot database that lacks a
+// node of the model (another model's). strict: a d3plot family whose last
+// member is cut short is refused rather than read up to its last complete
+// state.
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
-                         InputError& error);
+                         InputError& error, bool strict = false);
 
 // The same frames handed over one at a time, in order, as each is complete
 // (frame t, its positions per surface slot), so that the caller keeps only
@@ -40,6 +43,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
 using TakeFrame = std::function<bool(std::size_t t, const std::vector<Vec3>& points)>;
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
-                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error);
+                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
+                         bool strict = false);
 
 }  // namespace quarvis

@@ -303,7 +303,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::vector<std::int32_t> surface = AssignFrameSlots(parts, model.nodeXYZ.size());
       bool read = false;
       if (browser_option == 3) {
-        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error);
+        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error, options.strict);
         frame_time = frames.time;
       } else {
         std::string store_error;
@@ -317,7 +317,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                                    [&](std::size_t t, const std::vector<Vec3>& points) {
                                      return part_frames.Store(t, points, store_error);
                                    },
-                                   error);
+                                   error, options.strict);
         if (!store_error.empty()) {
           log.Write(store_error);
           return finish(false);

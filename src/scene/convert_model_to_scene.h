@@ -20,6 +20,9 @@ namespace quarvis {
 struct Step1Options {
   std::string plugin_page = kDefaultPluginPage;  // the page's plug-in download address
   bool compact = false;  // glTF only: quantized, meshopt-compressed buffers
+  // A d3plot history whose last member is cut short is refused, rather than
+  // read up to its last complete state.
+  bool strict = false;
   // A dynamic VRML or X3D scene's frames stay in memory up to this many
   // bytes, beyond it in a temporary file beside the scene (removed at once).
   std::uint64_t frame_memory = std::uint64_t{1} << 30;

@@ -2,6 +2,8 @@
 // A tiny d3plot root file built word by word, with the variants of the
 // control words switched on one at a time: a unit cube of 8 nodes plus 2,
 // one solid, two shells, one beam, three parts, and two states in the root.
+// TinyStateBytes and TinyStatesEnd locate the states for tests that damage
+// them.
 
 #include <bit>
 #include <cstdint>
@@ -22,6 +24,7 @@ struct TinyOptions {
   bool ale = false;               // IALEMAT = 2
   bool sph = false;               // one SPH node with radius and material
   bool mass_scaling = false;      // IT = 10
+  std::vector<int> title_ids = {1, 2, 3};  // the ids the part title records carry
 };
 
 class TinyWords {
@@ -156,10 +159,10 @@ inline std::string TinyRoot(const TinyOptions& o) {
     for (int k = 0; k < 13; ++k) w.Int(k == 0 ? 1 : 1 + k % 8);
   w.Real(-999999.0);
   w.Int(90001);
-  w.Int(nmmat);
-  for (int p = 1; p <= nmmat; ++p) {
-    w.Int(p);
-    w.Text("part " + std::to_string(p), 72);
+  w.Int(static_cast<std::int64_t>(o.title_ids.size()));
+  for (std::size_t p = 0; p < o.title_ids.size(); ++p) {
+    w.Int(o.title_ids[p]);
+    w.Text("part " + std::to_string(p + 1), 72);
   }
   w.Real(-999999.0);
   for (int s = 0; s < 2; ++s) {
@@ -193,6 +196,17 @@ inline std::string TinyRoot(const TinyOptions& o) {
   w.Real(-999999.0);
   w.Bytes().resize((w.Bytes().size() + 512 * o.word_size - 1) / (512 * o.word_size) * (512 * o.word_size), '\0');
   return w.Bytes();
+}
+
+// Bytes of one state with the default options.
+inline constexpr std::size_t kTinyStateWords = 1 + 6 + 3 * kTinyNodes + 7 + 6 + 2 * 5;
+
+// The offset of the end marker after the last state of a little-endian root
+// (the marker, then the zero padding, end the root).
+inline std::size_t TinyStatesEnd(const std::string& root, int word_size) {
+  std::size_t end = root.size();
+  while (end > 0 && root[end - 1] == '\0') --end;
+  return end - static_cast<std::size_t>(word_size);
 }
 
 }  // namespace quarvis::test
