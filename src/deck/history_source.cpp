@@ -4,6 +4,7 @@
 
 #include "common/id_index.h"
 #include "d3plot/d3plot_format.h"
+#include "d3plot/d3plot_model_match.h"
 #include "d3plot/d3plot_reader.h"
 #include "deck/history_reader.h"
 
@@ -128,25 +129,22 @@ class D3plotHistory : public HistorySource {
   }
 
  private:
-  // Every node the deck's elements use must be in the database.
+  // Every node the deck's elements use must be in the database, where the
+  // deck puts it.
   bool HoldsDeckNodes(const std::string& root, const NodeTable& nodes, InputError& error) const {
     std::vector<std::uint8_t> used(nodes.Size(), 0);
     for (std::size_t e = 0; e < deck_.elements.size(); ++e) {
       const int n = NodeFieldCount(deck_.elements[e].code);
       for (int i = 0; i < n; ++i) used[static_cast<std::size_t>(slots_[8 * e + i])] = 1;
     }
-    std::size_t wanted = 0, found = 0, first_missing = nodes.Size();
-    for (std::size_t s = 0; s < used.size(); ++s) {
-      if (!used[s]) continue;
-      ++wanted;
-      if (d3plot_of_slot_[s] >= 0) ++found;
-      else if (first_missing == nodes.Size()) first_missing = s;
-    }
-    if (found == wanted) return true;
-    error = {root, 0, "a d3plot database of the deck's model, holding every node its elements use",
-             std::to_string(found) + " of the deck's " + std::to_string(wanted) +
-                 " nodes used by elements (the first missing is node " +
-                 std::to_string(nodes.Number(first_missing)) + "): the history of another model"};
+    std::vector<ModelNode> wanted;
+    for (std::size_t s = 0; s < used.size(); ++s)
+      if (used[s]) wanted.push_back({nodes.Number(s), nodes.Positions()[s], d3plot_of_slot_[s]});
+    const std::string unmatched =
+        UnmatchedModelNodes(wanted, reader_.Geometry(), "the deck's", "nodes used by elements");
+    if (unmatched.empty()) return true;
+    error = {root, 0, "a d3plot database of the deck's model, holding every node its elements use where the deck puts it",
+             unmatched + ": the history of another model"};
     return false;
   }
 

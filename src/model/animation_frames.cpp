@@ -11,6 +11,7 @@
 #include "common/number_format.h"
 #include "common/worker_threads.h"
 #include "d3plot/d3plot_format.h"
+#include "d3plot/d3plot_model_match.h"
 #include "d3plot/d3plot_reader.h"
 
 namespace quarvis {
@@ -270,19 +271,16 @@ class D3plotStates {
     }
   }
 
-  // A database holds every node of its model: one that lacks a node of the
-  // model file is another model's.
+  // A database holds every node of its model, where the model puts it.
   bool HoldsModelNodes(const std::string& path, const ModelTables& model) {
-    std::vector<std::uint8_t> found(model.nodeXYZ.size(), 0);
-    for (std::int32_t r : record_of_node_)
-      if (r >= 0) found[static_cast<std::size_t>(r)] = 1;
-    const std::size_t count = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));
-    if (count == found.size()) return true;
-    const std::size_t missing = static_cast<std::size_t>(std::find(found.begin(), found.end(), 0) - found.begin());
-    error_ = {path, 0, "a d3plot database of the model, holding every node of the model file",
-              std::to_string(count) + " of the model's " + std::to_string(found.size()) +
-                  " nodes (the first missing is node " + std::to_string(model.node_numbers[missing]) +
-                  "): the history of another model"};
+    std::vector<ModelNode> wanted(model.nodeXYZ.size());
+    for (std::size_t r = 0; r < wanted.size(); ++r) wanted[r] = {model.node_numbers[r], model.nodeXYZ[r], -1};
+    for (std::size_t i = 0; i < record_of_node_.size(); ++i)
+      if (record_of_node_[i] >= 0) wanted[static_cast<std::size_t>(record_of_node_[i])].database_index = static_cast<std::int32_t>(i);
+    const std::string unmatched = UnmatchedModelNodes(wanted, reader_.Geometry(), "the model's", "nodes");
+    if (unmatched.empty()) return true;
+    error_ = {path, 0, "a d3plot database of the model, holding every node of the model file where it puts it",
+              unmatched + ": the history of another model"};
     return false;
   }
 

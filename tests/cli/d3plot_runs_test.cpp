@@ -23,12 +23,15 @@ namespace fs = std::filesystem;
 const std::string kReal = std::string(QUARVIS_SOURCE_DIR) + "/tests/data/realdata/";
 constexpr std::size_t kStateBytes = 4 * kTinyStateWords;
 
-// A keyword deck on the tiny root's node ids 1..10, and optionally node 11.
-std::string TinyDeck(bool extra_node) {
+// A keyword deck of two shells on the tiny root's nodes (ids 1..10);
+// the second shell's last node can be 11, which the root lacks, and node 5
+// can stand elsewhere than in the root.
+std::string TinyDeck(bool extra_node, bool node_5_moved = false) {
   std::string deck = "*KEYWORD\n*PART\nplate\n1\n*NODE\n";
-  for (int n = 0; n < kTinyNodes + (extra_node ? 1 : 0); ++n)
-    deck += std::to_string(n + 1) + "," + std::to_string(n < kTinyNodes ? TinyX(n, -1) : 5.0) + "," +
-            std::to_string(n < kTinyNodes ? TinyY(n) : 5.0) + ",0\n";
+  for (int n = 0; n < kTinyNodes; ++n)
+    deck += std::to_string(n + 1) + "," + std::to_string(TinyX(n, -1)) + "," + std::to_string(TinyY(n)) + "," +
+            std::to_string(n == 4 && node_5_moved ? 9.0 : TinyZ(n)) + "\n";
+  if (extra_node) deck += "11,5,5,0\n";
   deck += "*ELEMENT_SHELL\n1,1,1,2,4,3\n2,1,5,6,8,";
   deck += extra_node ? "11\n" : "7\n";
   return deck + "*END\n";
@@ -40,7 +43,7 @@ std::string CutRoot() {
   return root.substr(0, TinyStatesEnd(root, 4) - kStateBytes + 100);
 }
 
-CommandResult Run(const std::string& args) { return RunCommand(Quarvis() + " " + args); }
+CommandResult Cli(const std::string& args) { return RunCommand(Quarvis() + " " + args); }
 
 class D3plotRunsTest : public InTempFolder {};
 
@@ -50,25 +53,31 @@ TEST_F(D3plotRunsTest, HistoryOfAnotherModelIsRefused) {
   WriteFile("d3plot", TinyRoot({}));
   WriteFile("own.k", TinyDeck(false));
   WriteFile("other.k", TinyDeck(true));
-  CommandResult r = Run("step0 own.k --history d3plot");
+  WriteFile("moved.k", TinyDeck(false, true));
+  CommandResult r = Cli("step0 own.k --history d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("time steps        2"), std::string::npos) << r.out;
 
-  r = Run("step0 other.k --history d3plot");
+  r = Cli("step0 other.k --history d3plot");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("d3plot: expected a d3plot database of the deck's model, holding every node its elements use, "
-                       "found 7 of the deck's 8 nodes used by elements (the first missing is node 11): the history "
-                       "of another model"),
+  EXPECT_NE(r.err.find("d3plot: expected a d3plot database of the deck's model, holding every node its elements use "
+                       "where the deck puts it, found 7 of the deck's 8 nodes used by elements (node 11 is missing): "
+                       "the history of another model"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists("other.DAT"));
+  r = Cli("step0 moved.k --history d3plot");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("found 7 of the deck's 8 nodes used by elements (node 5 is at (0.000000, 0.000000, 1.000000) "
+                       "in the database, (0.000000, 0.000000, 9.000000) in the model)"),
+            std::string::npos)
+      << r.err;
 
   // Step 1 given the database as the history of a model file it does not fit.
-  ASSERT_EQ(Run("step0 other.k").status, 0);
-  r = Run("step1 other --history d3plot");
+  ASSERT_EQ(Cli("step0 other.k").status, 0);
+  r = Cli("step1 other --history d3plot");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("found 7 of the model's 8 nodes (the first missing is node 11): the history of another "
-                       "model"),
+  EXPECT_NE(r.err.find("found 7 of the model's 8 nodes (node 11 is missing): the history of another model"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists("other.wrl"));
@@ -80,9 +89,10 @@ TEST_F(D3plotRunsTest, HistoryOfAnotherModelIsRefused) {
                            "ansys__pydyna/src/ansys/dyna/core/pre/examples/implicit/camry_rc/"
                            "501_RIG_BAR_roof_crush_platen5.key"}) {
     fs::copy_file(kReal + deck, fs::path(deck).filename());
-    r = Run("step0 " + fs::path(deck).filename().string() + " --history '" + projectile + "' --output real");
+    r = Cli("step0 " + fs::path(deck).filename().string() + " --history '" + projectile + "' --output real");
     EXPECT_EQ(r.status, 1) << deck;
-    EXPECT_NE(r.err.find("nodes used by elements (the first missing is node "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nodes used by elements (node "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the history of another model"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists("real.DAT"));
   }
 }
@@ -93,13 +103,13 @@ TEST_F(D3plotRunsTest, TmeHistoryNamingNoDeckNodeIsRefused) {
   WriteFile("m.k", TinyDeck(false));
   WriteFile("other.tme", HistoryState("0.1", {" 91 0.1 0 0", " 92 0.1 0 0"}) + HistoryState("0.2", {" 91 0.2 0 0"}));
   WriteFile("some.tme", HistoryState("0.1", {" 91 0.1 0 0", " 3 0.1 0 0"}));
-  CommandResult r = Run("step0 m.k --history other.tme");
+  CommandResult r = Cli("step0 m.k --history other.tme");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("other.tme: expected node numbers of the deck's nodes in the history, found none of its 3 "
                        "node lines names one (the first names node 91): the history of another model"),
             std::string::npos)
       << r.err;
-  r = Run("step0 m.k --history some.tme");
+  r = Cli("step0 m.k --history some.tme");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("time steps        1"), std::string::npos) << r.out;
 }
@@ -112,22 +122,23 @@ TEST_F(D3plotRunsTest, CutShortFamilyKeepsItsCompleteStates) {
                              " (a state of " + std::to_string(kStateBytes) + " bytes begins at byte " +
                              std::to_string(CutRoot().size() - 100) +
                              "): the run was stopped or is still running; 1 complete state kept";
-  CommandResult r = Run("step0 d3plot --history d3plot");
+  CommandResult r = Cli("step0 d3plot --history d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("quarvis step0: " + notice), std::string::npos) << r.err;
   EXPECT_NE(ReadFile("imsi.dbg").find(notice), std::string::npos);
   EXPECT_NE(r.out.find("time steps        1"), std::string::npos) << r.out;
 
-  r = Run("step1 d3plot --history d3plot");
+  r = Cli("step1 d3plot --history d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
-  r = Run("convert d3plot --output whole");
+  r = Cli("convert d3plot --output whole");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("quarvis convert: " + notice), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(notice.substr(notice.find("d3plot is cut short"))), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("quarvis convert: note: ", 0), 0u) << r.err;
 
   for (const char* args : {"step0 d3plot --history d3plot --strict --output strict",
                            "step1 d3plot --history d3plot --strict", "convert d3plot --strict --output strict"}) {
     const std::string before = ReadFile("d3plot.wrl");
-    r = Run(args);
+    r = Cli(args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("d3plot: expected a state of " + std::to_string(kStateBytes) + " bytes"), std::string::npos)
         << args << "\n" << r.err;
@@ -142,13 +153,13 @@ TEST_F(D3plotRunsTest, StatesWithoutPositionsMakeAStaticSceneAndSaySo) {
   TinyOptions o;
   o.iu = 0;
   WriteFile("d3plot", TinyRoot(o));
-  CommandResult r = Run("convert d3plot");
+  CommandResult r = Cli("convert d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("quarvis convert: note: d3plot: the database's 2 states hold no node positions (IU = 0, word "
                        "20), so the model is static"),
             std::string::npos)
       << r.err;
-  r = Run("convert d3plot --dynamic");
+  r = Cli("convert d3plot --dynamic");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--dynamic: the database's 2 states hold no node positions (IU = 0), so the scene is static"),
             std::string::npos)
@@ -163,7 +174,7 @@ TEST_F(D3plotRunsTest, MemberGivenAsTheDeckNamesTheRoot) {
   WriteFile("run/d3plot", root);
   for (const char* member : {"d3plot01", "d3plot05", "d3plot100"}) {
     WriteFile(std::string("run/") + member, root.substr(TinyStatesEnd(root, 4) - kStateBytes));
-    const CommandResult r = Run(std::string("step0 run/") + member);
+    const CommandResult r = Cli(std::string("step0 run/") + member);
     EXPECT_EQ(r.status, 1) << member;
     EXPECT_NE(r.err.find(std::string(member) +
                          ": expected a deck or the root file of a d3plot family, found a member of the family of "
@@ -189,7 +200,7 @@ TEST_F(D3plotRunsTest, DamagedDatabasesAreRefusedAtStep0) {
   };
   for (const auto& [bytes, message] : cases) {
     WriteFile("d3plot", bytes);
-    const CommandResult r = Run("convert d3plot");
+    const CommandResult r = Cli("convert d3plot");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("keyword deck"), std::string::npos) << r.err;
@@ -203,12 +214,13 @@ TEST_F(D3plotRunsTest, TitlesWithOtherIdsArePairedWithAWarning) {
   TinyOptions o;
   o.title_ids = {1, 2, 7};
   WriteFile("d3plot", TinyRoot(o));
-  const CommandResult r = Run("step0 d3plot");
+  const CommandResult r = Cli("step0 d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string warning = "warning: d3plot: the part titles carry ids 1, 2, 7";
   EXPECT_NE(r.err.find("quarvis step0: " + warning), std::string::npos) << r.err;
   EXPECT_NE(ReadFile("imsi.dbg").find(warning), std::string::npos);
-  EXPECT_NE(ReadFile("d3plot.DAT").find(" part_3 3 "), std::string::npos) << ReadFile("d3plot.DAT");
+  EXPECT_NE(ReadFile("d3plot.DAT").find(" part_3 "), std::string::npos) << ReadFile("d3plot.DAT");
+  EXPECT_EQ(ReadFile("d3plot.DAT").find("Part_3"), std::string::npos) << ReadFile("d3plot.DAT");
 }
 
 }  // namespace

@@ -186,10 +186,11 @@ TEST_F(D3plotDamageTest, TitlesWithOtherIdsArePairedInOrder) {
     const D3plotGeometry& g = reader.Geometry();
     for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(g.parts[p].title, c.titles[p]) << c.title_ids.size() << " " << p;
     ASSERT_EQ(g.notes.size(), c.note ? 1u : 0u);
-    if (c.note)
+    if (c.note) {
       EXPECT_EQ(g.notes[0],
                 "d3plot: the part titles carry ids 1, 2, 4 where the user numbering lists parts 1, 2, 3; titles and "
                 "parts paired in order");
+    }
   }
 }
 
