@@ -109,6 +109,8 @@ struct NodeBatch {
   std::vector<NodeUpdate> updates;  // in line order
   long fault_line = 0;              // the first faulty line, 0 when none
   std::string expected, found;
+  std::size_t model_nodes = 0;      // lines naming a node of the model
+  std::int32_t first_number = 0;    // the node number of the first line
 
   void Reset(long first) {
     text.clear();
@@ -116,6 +118,8 @@ struct NodeBatch {
     first_line = first;
     lines = 0;
     fault_line = 0;
+    model_nodes = 0;
+    first_number = 0;
   }
 };
 constexpr std::size_t kBatchLines = 1 << 16;
@@ -144,7 +148,9 @@ void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<st
         return;
       }
     }
+    if (i == 0) b.first_number = number;
     const std::int32_t r = model.NodeRecord(number);
+    if (r >= 0) ++b.model_nodes;
     if (r < 0 || slot_of_record[r] < 0) continue;
     const Vec3& p = model.nodeXYZ[r];
     b.updates.push_back({slot_of_record[r], {d[0] * scale + p[0], d[1] * scale + p[1], d[2] * scale + p[2]}});
@@ -188,6 +194,9 @@ class StateReader {
     std::deque<std::future<std::unique_ptr<NodeBatch>>> pending;
     std::unique_ptr<NodeBatch> batch;
     auto apply = [&](NodeBatch& b) {
+      if (listed_ == 0) first_listed_ = b.first_number;
+      listed_ += b.lines;
+      model_nodes_ += b.model_nodes;
       for (const NodeUpdate& u : b.updates) (*points)[u.slot] = u.position;
       if (b.fault_line == 0) return true;
       error_ = {in_.Path(), b.fault_line, b.expected, b.found};
@@ -251,9 +260,21 @@ class StateReader {
     return false;
   }
 
+  // False, with the error set, when the node lines read name no node of the
+  // model: the history of another model.
+  bool NamedModelNodes() {
+    if (listed_ == 0 || model_nodes_ > 0) return true;
+    error_ = {in_.Path(), 0, "node numbers of the model's nodes in the history",
+              "none of its " + std::to_string(listed_) + " node lines read names one (the first names node " +
+                  std::to_string(first_listed_) + "): the history of another model"};
+    return false;
+  }
+
  private:
   LineReader& in_;
   InputError& error_;
+  std::size_t listed_ = 0, model_nodes_ = 0;
+  std::int32_t first_listed_ = 0;
   std::unique_ptr<NodeBatch> spare_;  // a parsed batch's buffers, for the next
 };
 
@@ -350,7 +371,8 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     return false;
   }
   StateReader states(in, error);
-  return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+  return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error) &&
+         states.NamedModelNodes();
 }
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,

@@ -112,6 +112,15 @@ TEST_F(D3plotRunsTest, TmeHistoryNamingNoDeckNodeIsRefused) {
   r = Cli("step0 m.k --history some.tme");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("time steps        1"), std::string::npos) << r.out;
+  ASSERT_EQ(Cli("step1 m --history some.tme").status, 0);
+
+  // Step 1 given the model file and the other model's history.
+  r = Cli("step1 m --history other.tme");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("other.tme: expected node numbers of the model's nodes in the history, found none of its 2 "
+                       "node lines read names one (the first names node 91): the history of another model"),
+            std::string::npos)
+      << r.err;
 }
 
 // A family whose last member is cut short gives its complete states, saying
