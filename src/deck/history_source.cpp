@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/id_index.h"
+#include "d3plot/d3plot_family.h"
 #include "d3plot/d3plot_format.h"
 #include "d3plot/d3plot_model_match.h"
 #include "d3plot/d3plot_reader.h"
@@ -168,6 +169,11 @@ std::unique_ptr<HistorySource> OpenHistorySource(const std::string& path, const 
     auto d3plot = std::make_unique<D3plotHistory>(deck, slots);
     if (!d3plot->Open(path, nodes, progress, error, cut)) return nullptr;
     return d3plot;
+  }
+  if (const std::string root = D3plotRootOfMember(path); !root.empty()) {
+    error = {path, 0, "a displacement history or the root file of a d3plot family",
+             "a member of the family of " + root + ": give the root file " + root + " as the history"};
+    return nullptr;
   }
   auto tme = std::make_unique<TmeHistory>();
   if (!tme->Open(path, progress)) {

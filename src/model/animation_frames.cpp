@@ -10,6 +10,7 @@
 #include "common/line_reader.h"
 #include "common/number_format.h"
 #include "common/worker_threads.h"
+#include "d3plot/d3plot_family.h"
 #include "d3plot/d3plot_format.h"
 #include "d3plot/d3plot_model_match.h"
 #include "d3plot/d3plot_reader.h"
@@ -364,6 +365,11 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     D3plotStates states(reader, model, error);
     if (!states.HoldsModelNodes(history_path, model)) return false;
     return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+  }
+  if (const std::string root = D3plotRootOfMember(history_path); !root.empty()) {
+    error = {history_path, 0, "a displacement history or the root file of a d3plot family",
+             "a member of the family of " + root + ": give the root file " + root + " as the history"};
+    return false;
   }
   LineReader in;
   if (!in.Open(history_path)) {

@@ -176,7 +176,8 @@ TEST_F(D3plotRunsTest, StatesWithoutPositionsMakeAStaticSceneAndSaySo) {
   EXPECT_EQ(r.err.find("needs --history"), std::string::npos) << r.err;
 }
 
-// A numbered member given as the deck is told to give the root.
+// A numbered member given as the deck or the history is told to give the
+// root.
 TEST_F(D3plotRunsTest, MemberGivenAsTheDeckNamesTheRoot) {
   fs::create_directory("run");
   const std::string root = TinyRoot({});
@@ -190,6 +191,17 @@ TEST_F(D3plotRunsTest, MemberGivenAsTheDeckNamesTheRoot) {
                          "d3plot: give the root file d3plot as the deck"),
               std::string::npos)
         << r.err;
+  }
+  WriteFile("run/m.k", TinyDeck(false));
+  ASSERT_EQ(Cli("step0 run/m.k --output m0").status, 0);
+  for (const char* step : {"step0 run/m.k", "step1 run/m0"}) {
+    const CommandResult r = Cli(std::string(step) + " --history d3plot01");
+    EXPECT_EQ(r.status, 1) << step;
+    EXPECT_NE(r.err.find("d3plot01: expected a displacement history or the root file of a d3plot family, found a "
+                         "member of the family of "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("d3plot: give the root file "), std::string::npos) << r.err;
   }
 }
 
