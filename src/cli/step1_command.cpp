@@ -98,6 +98,10 @@ int ReportStep1Failure(const Step1Result& r, const std::string& folder) {
   return 1;
 }
 
+void PrintStep1Notices(const char* command, const Step1Result& r) {
+  for (const std::string& line : r.notices) std::cerr << "quarvis " << command << ": " << line << "\n";
+}
+
 void PrintStep1Summary(const Step1Result& r, const std::string& folder) {
   std::printf("Step 1: %lld parts, %lld faces, %lld points, %s\n", static_cast<long long>(r.parts),
               static_cast<long long>(r.faces), static_cast<long long>(r.points),
@@ -140,6 +144,7 @@ int RunStep1Command(const std::vector<std::string>& args) {
   }
   Step1Result r = ConvertModelToScene(history, base.name, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();
+  PrintStep1Notices("step1", r);
   if (!r.ok) return ReportStep1Failure(r, base.folder);
   PrintStep1Summary(r, base.folder);
   return 0;

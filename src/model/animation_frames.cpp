@@ -348,7 +348,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
                          std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
-                         bool strict) {
+                         bool strict, std::string* cut_notice) {
   std::vector<std::int32_t> slot_of_record(model.nodeXYZ.size(), -1);
   std::vector<Vec3> initial(surface_records.size());
   for (std::size_t s = 0; s < surface_records.size(); ++s) {
@@ -364,6 +364,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
       return false;
     D3plotStates states(reader, model, error);
     if (!states.HoldsModelNodes(history_path, model)) return false;
+    if (cut_notice && reader.CutShort()) *cut_notice = reader.CutShort()->Notice();
     return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
   }
   if (const std::string root = D3plotRootOfMember(history_path); !root.empty()) {
@@ -383,14 +384,14 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
-                         InputError& error, bool strict) {
+                         InputError& error, bool strict, std::string* cut_notice) {
   frames.points.assign(static_cast<std::size_t>(model.NTIM) + 1, {});
   return ReadAnimationFrames(history_path, model, surface_records, scale, frames.time,
                              [&frames](std::size_t t, const std::vector<Vec3>& points) {
                                frames.points[t] = points;
                                return true;
                              },
-                             error, strict);
+                             error, strict, cut_notice);
 }
 
 namespace {

@@ -31,10 +31,10 @@ struct AnimationFrames {
 // fewer states than the frames need, or is a d3plot database that lacks a
 // node of the model (another model's). strict: a d3plot family whose last
 // member is cut short is refused rather than read up to its last complete
-// state.
+// state; cut_notice (when given) then says where it was cut.
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale, AnimationFrames& frames,
-                         InputError& error, bool strict = false);
+                         InputError& error, bool strict = false, std::string* cut_notice = nullptr);
 
 // The same frames handed over one at a time, in order, as each is complete
 // (frame t, its positions per surface slot), so that the caller keeps only
@@ -44,6 +44,6 @@ using TakeFrame = std::function<bool(std::size_t t, const std::vector<Vec3>& poi
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
                          std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
-                         bool strict = false);
+                         bool strict = false, std::string* cut_notice = nullptr);
 
 }  // namespace quarvis

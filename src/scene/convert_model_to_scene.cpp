@@ -302,8 +302,10 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       }
       const std::vector<std::int32_t> surface = AssignFrameSlots(parts, model.nodeXYZ.size());
       bool read = false;
+      std::string cut_notice;  // a d3plot family cut short
       if (browser_option == 3) {
-        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error, options.strict);
+        read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error, options.strict,
+                                   &cut_notice);
         frame_time = frames.time;
       } else {
         std::string store_error;
@@ -317,7 +319,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                                    [&](std::size_t t, const std::vector<Vec3>& points) {
                                      return part_frames.Store(t, points, store_error);
                                    },
-                                   error, options.strict);
+                                   error, options.strict, &cut_notice);
         if (!store_error.empty()) {
           log.Write(store_error);
           return finish(false);
@@ -326,6 +328,10 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       if (!read) {
         log.Write(error.Text());
         return finish(false);
+      }
+      if (!cut_notice.empty()) {
+        log.Write("note: " + cut_notice);
+        result.notices.push_back("note: " + cut_notice);
       }
       WriteFrameTimes(log.Text(), frame_time);
       scene.cycle_time = scene.end_time = EffectiveEndTime(frame_time.back());

@@ -38,6 +38,7 @@ struct Step1Result {
   std::string scene_file;   // empty when no scene was written
   std::string page_file;
   std::vector<std::string> messages;  // the step log's messages (not the dumps)
+  std::vector<std::string> notices;   // also in the step log: a d3plot history cut short
 };
 
 // conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D, 3 glTF.

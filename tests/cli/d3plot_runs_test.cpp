@@ -139,8 +139,11 @@ TEST_F(D3plotRunsTest, CutShortFamilyKeepsItsCompleteStates) {
 
   r = Cli("step1 d3plot --history d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("quarvis step1: " + notice), std::string::npos) << r.err;
+  EXPECT_NE(ReadFile("imsi.dbg").find(notice), std::string::npos);
   r = Cli("convert d3plot --output whole");
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile("imsi.dbg").find("d3plot is cut short"), std::string::npos);
   EXPECT_NE(r.err.find(notice.substr(notice.find("d3plot is cut short"))), std::string::npos) << r.err;
   EXPECT_EQ(r.err.rfind("quarvis convert: note: ", 0), 0u) << r.err;
 
