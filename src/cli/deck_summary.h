@@ -20,6 +20,9 @@ bool DeletionOption(const Arguments& a, DeletionRule& rule, std::string& error);
 // that hold node positions ("convert RUN/d3plot"); empty otherwise.
 std::string DatabaseAsHistory(const std::string& deck_path);
 
+// "1 part", "2 parts": a count with its noun, plural when it is not 1.
+std::string Counted(long long count, const std::string& noun);
+
 // "  deck layout       keyword (skipped: *MAT_ELASTIC 2, *SECTION_SHELL 1)"
 void PrintDeckLayout(const Step0Result& r);
 

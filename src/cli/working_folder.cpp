@@ -56,4 +56,20 @@ std::string DefaultBaseName(const std::string& deck_name) {
   return deck_name.substr(0, dot);
 }
 
+std::string OutputBase(const std::optional<std::string>& output, const DeckLocation& deck) {
+  if (!output) return DefaultBaseName(deck.name);
+  if (output->empty()) return {};
+  std::error_code ec;
+  fs::path path = fs::absolute(fs::path(*output), ec);
+  if (ec) return *output;
+  path = path.lexically_normal();
+  if (!path.has_filename() || path.filename() == "." || path.filename() == "..") return {};
+  if (path.parent_path() == fs::path(deck.folder).lexically_normal()) return path.filename().string();
+  return path.string();
+}
+
+std::string ShownPath(const std::string& folder, const std::string& file) {
+  return (fs::path(folder) / file).lexically_normal().string();
+}
+
 }  // namespace quarvis::cli

@@ -40,6 +40,7 @@ struct Step0Result {
   std::string deletion_rule;           // "ratio" or "solver", with a history
   std::vector<std::pair<std::string, std::int64_t>> skipped_keywords;  // keyword reader: blocks skipped
   std::vector<std::string> warnings;   // also in the step log
+  std::int64_t renamed_part_names = 0;  // names that several parts shared (each renamed, in the step log)
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
 };
