@@ -27,7 +27,11 @@ std::string FileFromInvocation(const std::string& argument) {
 
 std::string HistoryFromInvocation(const std::string& argument) {
   if (argument.find('/') == std::string::npos) return argument;
-  return FileFromInvocation(argument);
+  // Absolute even when missing, so that the message names the file meant.
+  const std::string file = FileFromInvocation(argument);
+  std::error_code ec;
+  const fs::path abs = fs::absolute(file, ec);
+  return ec ? file : abs.string();
 }
 
 bool RefuseFolder(const std::string& path, const char* role, std::string& error) {

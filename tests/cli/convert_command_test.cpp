@@ -97,6 +97,12 @@ TEST_F(ConvertCommandTest, OutputPathsAndSummary) {
       << r.out;
   EXPECT_NE(r.out.find("Step 1: 1 part, "), std::string::npos) << r.out;
 
+  r = RunCommand(Quarvis() + " step0 ./models/one.k --history ./models/./none.tme");
+  EXPECT_NE(r.err.find((Folder() / "models/none.tme").lexically_normal().string() + ": cannot open for reading"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("/./"), std::string::npos) << r.err;
+
   r = RunCommand(Quarvis() + " step0 models/one.k --output y");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists("y.DAT"));
