@@ -938,7 +938,7 @@ bool KeywordReader::Include(Cursor& c, const BlockLayout& layout, CardFormat for
     }
     std::string found;
     for (const fs::path& folder : folders) {
-      std::string resolved = ResolveInputPath((folder / p).lexically_normal().string());
+      std::string resolved = ResolveInputPath((folder / p).string());
       std::error_code ec;
       if (fs::is_regular_file(resolved, ec)) {
         found = resolved;
@@ -948,14 +948,15 @@ bool KeywordReader::Include(Cursor& c, const BlockLayout& layout, CardFormat for
     c.card_line = include_line;
     if (found.empty()) {
       // Reported with every other missing include once the deck is read.
-      std::string list;
+      std::vector<std::string> shown;
       for (const fs::path& folder : folders) {
         std::error_code ec;
-        const fs::path shown = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal();
-        std::string text = shown.string();
+        std::string text = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal().string();
         if (text.size() > 1 && text.back() == '/') text.pop_back();
-        if (list.find(text) == std::string::npos) list += (list.empty() ? "" : ", ") + text;
+        if (std::find(shown.begin(), shown.end(), text) == shown.end()) shown.push_back(text);
       }
+      std::string list;
+      for (const std::string& folder : shown) list += (list.empty() ? "" : ", ") + folder;
       summary_.missing_includes.push_back(
           {c.in.Path(), include_line, "an include file that exists (searched " + list + ")", QuoteFound(name)});
       continue;
