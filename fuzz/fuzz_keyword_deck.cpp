@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "common/id_index.h"
 #include "deck/keyword_reader.h"
@@ -30,6 +31,7 @@ void CheckModel(const quarvis::DeckModel& m) {
   for (std::uint16_t f : m.element_files) Require(f < m.source_files.size(), "element files among the sources");
   std::int32_t largest_node = 0, largest_part = 0;
   quarvis::IdIndex nodes(m.nodes.size()), parts(m.parts.size());
+  std::unordered_set<std::string> names;
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
     Require(m.nodes[i].number >= 1, "node ids of 1 or more");
     Require(nodes.Insert(m.nodes[i].number, static_cast<std::int32_t>(i)) < 0, "node ids once");
@@ -38,7 +40,10 @@ void CheckModel(const quarvis::DeckModel& m) {
   for (std::size_t i = 0; i < m.parts.size(); ++i) {
     Require(m.parts[i].number >= 1, "part ids of 1 or more");
     Require(!m.parts[i].name.empty(), "part names");
-    Require(m.parts[i].name.find(' ') == std::string::npos, "part names without blanks");
+    for (char ch : m.parts[i].name)
+      Require(ch > ' ' && ch < 0x7f && std::string_view("\"#',.[\\]{}<>&").find(ch) == std::string_view::npos,
+              "part names of characters a scene name may hold");
+    Require(names.insert(m.parts[i].name).second, "part names once");
     Require(parts.Insert(m.parts[i].number, static_cast<std::int32_t>(i)) < 0, "part ids once");
     largest_part = std::max(largest_part, m.parts[i].number);
   }

@@ -53,22 +53,31 @@ void PrintNotices(const char* command, const Step0Result& r) {
   for (const std::string& line : r.notices) std::fprintf(stderr, "quarvis %s: %s\n", command, line.c_str());
 }
 
+std::string Counted(long long count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void PrintDeckLayout(const Step0Result& r) {
   std::printf("  deck layout       %s\n", r.deck_layout.c_str());
   if (!r.deletion_rule.empty()) std::printf("  deletion          %s\n", r.deletion_rule == "solver" ? "the solver's deletion flags" : "deformation ratio");
-  if (r.skipped_keywords.empty()) return;
-  long long blocks = 0;
-  for (const auto& k : r.skipped_keywords) blocks += k.second;
-  std::printf("  skipped keywords  %lld blocks of %zu keywords:", blocks, r.skipped_keywords.size());
-  std::size_t shown = 0;
-  for (const auto& [keyword, count] : r.skipped_keywords) {
-    if (shown++ == 12) {
-      std::printf(" … (all in the step log)");
-      break;
+  if (r.renamed_part_names > 0)
+    std::printf("  part names        %s shared by several parts, made unique with the part ids (in the step log)\n",
+                Counted(r.renamed_part_names, "name").c_str());
+  if (!r.skipped_keywords.empty()) {
+    long long blocks = 0;
+    for (const auto& k : r.skipped_keywords) blocks += k.second;
+    std::printf("  skipped keywords  %s of %s:", Counted(blocks, "block").c_str(),
+                Counted(static_cast<long long>(r.skipped_keywords.size()), "keyword").c_str());
+    std::size_t shown = 0;
+    for (const auto& [keyword, count] : r.skipped_keywords) {
+      if (shown++ == 12) {
+        std::printf(" … (all in the step log)");
+        break;
+      }
+      std::printf(" *%s %lld", keyword.c_str(), static_cast<long long>(count));
     }
-    std::printf(" *%s %lld", keyword.c_str(), static_cast<long long>(count));
+    std::printf("\n");
   }
-  std::printf("\n");
   if (!r.warnings.empty()) std::printf("  warnings          %zu (in the step log)\n", r.warnings.size());
 }
 

@@ -25,6 +25,9 @@ std::string DatabaseAsHistory(const std::string& deck_path, std::string* static_
 // order) on stderr, each after the command's name.
 void PrintNotices(const char* command, const Step0Result& r);
 
+// "1 part", "2 parts": a count with its noun, plural when it is not 1.
+std::string Counted(long long count, const std::string& noun);
+
 // "  deck layout       keyword (skipped: *MAT_ELASTIC 2, *SECTION_SHELL 1)"
 void PrintDeckLayout(const Step0Result& r);
 

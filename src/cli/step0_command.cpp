@@ -8,6 +8,7 @@
 #include "cli/deck_summary.h"
 #include "cli/progress_display.h"
 #include "cli/working_folder.h"
+#include "common/step_log.h"
 #include "deck/convert_deck_to_model.h"
 
 namespace quarvis::cli {
@@ -20,7 +21,8 @@ const char* const kStep0Usage =
     "Reads the keyword deck DECK and, with --history, the displacement history TME;\n"
     "elements whose deformation ratio exceeds X (default 3.0) at some time step are\n"
     "split off into deletion groups. Writes the model file BASE.DAT (default: the\n"
-    "deck's name without its extension) and the step log imsi.dbg in the deck's\n"
+    "deck's name without its extension, in the deck's folder; a relative BASE\n"
+    "counts from the current folder) and the step log imsi.dbg in the deck's\n"
     "folder. --deleted-part-color: 1 (default) deleted elements keep their part's\n"
     "colour, 2 they get colours of their own. --deck-layout: the deck's format,\n"
     "banner (sections opened by comment banners) or keyword (the general LS-DYNA\n"
@@ -73,9 +75,9 @@ int RunStep0Command(const std::vector<std::string>& args) {
   }
   const DeckLocation deck = LocateDeck(FileFromInvocation(a.positional[0]));
   const std::string history = HistoryFromInvocation(Option(a, "--history").value_or(""));
-  const std::string base = Option(a, "--output").value_or(DefaultBaseName(deck.name));
+  const std::string base = OutputBase(Option(a, "--output"), deck);
   if (base.empty()) {
-    std::cerr << "quarvis step0: the deck's name gives no output base name; give one with --output\n";
+    std::cerr << "quarvis step0: no output base name (the deck's name without its extension, or --output BASE)\n";
     return 2;
   }
   if (!EnterFolder(deck.folder, error)) {
@@ -92,8 +94,7 @@ int RunStep0Command(const std::vector<std::string>& args) {
   EndProgress();
   PrintNotices("step0", r);
   if (!r.ok) {
-    std::cerr << "quarvis step0: step 0 failed (step log " << (std::filesystem::path(deck.folder) / "imsi.dbg").string()
-              << "):\n";
+    std::cerr << "quarvis step0: step 0 failed (step log " << ShownPath(deck.folder, kStepLogName) << "):\n";
     for (const std::string& m : r.messages) std::cerr << "  " << m << "\n";
     return 1;
   }
@@ -108,10 +109,10 @@ int RunStep0Command(const std::vector<std::string>& args) {
   } else {
     std::printf("  time steps        %lld\n", static_cast<long long>(r.time_steps));
     std::printf("  deleted elements  %lld\n", static_cast<long long>(r.deleted_elements));
-    std::printf("  deletion groups   %lld (in %lld part sets)\n", static_cast<long long>(r.deletion_groups),
-                static_cast<long long>(r.part_sets));
+    std::printf("  deletion groups   %lld (in %s)\n", static_cast<long long>(r.deletion_groups),
+                Counted(r.part_sets, "part set").c_str());
   }
-  std::printf("  model file        %s\n", (std::filesystem::path(deck.folder) / r.model_file).string().c_str());
+  std::printf("  model file        %s\n", ShownPath(deck.folder, r.model_file).c_str());
   return 0;
 }
 

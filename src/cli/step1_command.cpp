@@ -9,6 +9,7 @@
 #include "cli/deck_summary.h"
 #include "cli/progress_display.h"
 #include "cli/working_folder.h"
+#include "common/step_log.h"
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
 
@@ -40,8 +41,9 @@ const char* const kConvertUsage =
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
     "                            [--compact] [--plugin-page URL] [--strict] [--threads N]\n"
     "\n"
-    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm in\n"
-    "the deck's folder and prints the paths of the scene and the page.\n";
+    "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm\n"
+    "(default: in the deck's folder; a relative BASE counts from the current folder), one step\n"
+    "log imsi.dbg for both steps in the deck's folder, and prints the paths of the outputs.\n";
 
 namespace {
 
@@ -93,7 +95,7 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
 }
 
 int ReportStep1Failure(const Step1Result& r, const std::string& folder) {
-  std::cerr << "quarvis: step 1 failed (step log " << (fs::path(folder) / "imsi.dbg").string() << "):\n";
+  std::cerr << "quarvis: step 1 failed (step log " << ShownPath(folder, kStepLogName) << "):\n";
   for (const std::string& m : r.messages) std::cerr << "  " << m << "\n";
   return 1;
 }
@@ -103,11 +105,10 @@ void PrintStep1Notices(const char* command, const Step1Result& r) {
 }
 
 void PrintStep1Summary(const Step1Result& r, const std::string& folder) {
-  std::printf("Step 1: %lld parts, %lld faces, %lld points, %s\n", static_cast<long long>(r.parts),
-              static_cast<long long>(r.faces), static_cast<long long>(r.points),
-              r.frames > 0 ? (std::to_string(r.frames) + " frames").c_str() : "static");
-  std::printf("  scene             %s\n", (fs::path(folder) / r.scene_file).string().c_str());
-  std::printf("  page              %s\n", (fs::path(folder) / r.page_file).string().c_str());
+  std::printf("Step 1: %s, %s, %s, %s\n", Counted(r.parts, "part").c_str(), Counted(r.faces, "face").c_str(),
+              Counted(r.points, "point").c_str(), r.frames > 0 ? Counted(r.frames, "frame").c_str() : "static");
+  std::printf("  scene             %s\n", ShownPath(folder, r.scene_file).c_str());
+  std::printf("  page              %s\n", ShownPath(folder, r.page_file).c_str());
 }
 
 }  // namespace
@@ -202,9 +203,9 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     return 2;
   }
   const DeckLocation deck = LocateDeck(FileFromInvocation(a.positional[0]));
-  const std::string base = Option(a, "--output").value_or(DefaultBaseName(deck.name));
+  const std::string base = OutputBase(Option(a, "--output"), deck);
   if (base.empty()) {
-    std::cerr << "quarvis convert: the deck's name gives no output base name; give one with --output\n";
+    std::cerr << "quarvis convert: no output base name (the deck's name without its extension, or --output BASE)\n";
     return 2;
   }
   if (!EnterFolder(deck.folder, error)) {
@@ -220,17 +221,17 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   EndProgress();
   PrintNotices("convert", r0);
   if (!r0.ok) {
-    std::cerr << "quarvis convert: step 0 failed (step log " << (fs::path(deck.folder) / "imsi.dbg").string()
-              << "):\n";
+    std::cerr << "quarvis convert: step 0 failed (step log " << ShownPath(deck.folder, kStepLogName) << "):\n";
     for (const std::string& m : r0.messages) std::cerr << "  " << m << "\n";
     return 1;
   }
-  std::printf("Step 0: %lld parts, %lld elements, %lld time steps, %lld deleted elements in %lld deletion groups\n",
-              static_cast<long long>(r0.parts), static_cast<long long>(r0.elements),
-              static_cast<long long>(r0.time_steps), static_cast<long long>(r0.deleted_elements),
-              static_cast<long long>(r0.deletion_groups));
+  std::printf("Step 0: %s, %s, %s, %s in %s\n", Counted(r0.parts, "part").c_str(),
+              Counted(r0.elements, "element").c_str(), Counted(r0.time_steps, "time step").c_str(),
+              Counted(r0.deleted_elements, "deleted element").c_str(),
+              Counted(r0.deletion_groups, "deletion group").c_str());
   PrintDeckLayout(r0);
-  std::printf("  model file        %s\n", (fs::path(deck.folder) / r0.model_file).string().c_str());
+  std::printf("  model file        %s\n", ShownPath(deck.folder, r0.model_file).c_str());
+  s.options.append_step_log = true;  // one step log for both steps
   Step1Result r1 = ConvertModelToScene(history, base, s.conversion, s.scale, s.size, s.browser, s.options);
   EndProgress();
   if (!r1.ok) return ReportStep1Failure(r1, deck.folder);

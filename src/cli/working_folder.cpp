@@ -27,7 +27,11 @@ std::string FileFromInvocation(const std::string& argument) {
 
 std::string HistoryFromInvocation(const std::string& argument) {
   if (argument.find('/') == std::string::npos) return argument;
-  return FileFromInvocation(argument);
+  // Absolute even when missing, so that the message names the file meant.
+  const std::string file = FileFromInvocation(argument);
+  std::error_code ec;
+  const fs::path abs = fs::absolute(file, ec);
+  return ec ? file : abs.string();
 }
 
 bool RefuseFolder(const std::string& path, const char* role, std::string& error) {
@@ -54,6 +58,22 @@ std::string DefaultBaseName(const std::string& deck_name) {
   const std::size_t dot = deck_name.rfind('.');
   if (dot == std::string::npos || dot == 0) return deck_name;
   return deck_name.substr(0, dot);
+}
+
+std::string OutputBase(const std::optional<std::string>& output, const DeckLocation& deck) {
+  if (!output) return DefaultBaseName(deck.name);
+  if (output->empty()) return {};
+  std::error_code ec;
+  fs::path path = fs::absolute(fs::path(*output), ec);
+  if (ec) return *output;
+  path = path.lexically_normal();
+  if (!path.has_filename() || path.filename() == "." || path.filename() == "..") return {};
+  if (path.parent_path() == fs::path(deck.folder).lexically_normal()) return path.filename().string();
+  return path.string();
+}
+
+std::string ShownPath(const std::string& folder, const std::string& file) {
+  return (fs::path(folder) / file).lexically_normal().string();
 }
 
 }  // namespace quarvis::cli

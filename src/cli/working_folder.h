@@ -2,6 +2,7 @@
 // The steps work in one folder, the deck's: they resolve file names and write
 // their outputs there. The command line moves into that folder first.
 
+#include <optional>
 #include <string>
 
 namespace quarvis::cli {
@@ -33,5 +34,16 @@ bool EnterFolder(const std::string& folder, std::string& error);
 // Default output base name: the deck's name without its extension (from
 // the last dot); a name without one is kept whole.
 std::string DefaultBaseName(const std::string& deck_name);
+
+// The output base of step0 and convert: "--output BASE" relative to the
+// folder the command was started in (given before moving into the deck's
+// folder), as a bare name when it lies in the deck's folder, else as an
+// absolute path; without it, DefaultBaseName. Empty when BASE names a
+// folder rather than a base name.
+std::string OutputBase(const std::optional<std::string>& output, const DeckLocation& deck);
+
+// A path as the command line prints it: folder / file, "." and ".."
+// components taken out lexically.
+std::string ShownPath(const std::string& folder, const std::string& file);
 
 }  // namespace quarvis::cli

@@ -16,6 +16,9 @@ std::string Reason(int error) {
   return r;
 }
 
+// The path without "." and ".." steps.
+std::string Shown(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+
 }  // namespace
 
 std::string ReadFailure(const std::string& path) {
@@ -29,15 +32,15 @@ std::string ReadFailure(const std::string& path) {
     reason = Reason(errno);
   else
     reason = "not readable";
-  return path + ": cannot open for reading: " + reason;
+  return Shown(path) + ": cannot open for reading: " + reason;
 }
 
 std::string WriteFailure(const std::string& path, const std::string& reason) {
-  if (!reason.empty()) return path + ": cannot write: " + reason;
+  if (!reason.empty()) return Shown(path) + ": cannot write: " + reason;
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
   std::string why = ::access(folder.c_str(), W_OK) != 0 ? Reason(errno) : "unknown reason";
-  return path + ": cannot write: " + why;
+  return Shown(path) + ": cannot write: " + why;
 }
 
 }  // namespace quarvis

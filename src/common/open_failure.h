@@ -7,7 +7,7 @@
 
 namespace quarvis {
 
-// "PATH: cannot open for reading: REASON"
+// "PATH: cannot open for reading: REASON" (PATH without "." and ".." steps)
 std::string ReadFailure(const std::string& path);
 // "PATH: cannot write: REASON" (reason as the writer found it, or from the
 // folder the file would go into)

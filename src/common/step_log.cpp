@@ -6,8 +6,8 @@
 
 namespace quarvis {
 
-StepLog::StepLog(const std::string& path) {
-  out_.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+StepLog::StepLog(const std::string& path, bool append) {
+  out_.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
 }
 
 StepLog::~StepLog() {

@@ -1,5 +1,6 @@
 #pragma once
-// The step log "imsi.dbg": recreated by every step run. Messages go in one a
+// The step log "imsi.dbg": recreated by every step run (a run of both
+// steps recreates it once). Messages go in one a
 // line and are flushed at once (they must survive a crash); bulk text such
 // as Step 1's part dumps goes through Text(), buffered. Messages are also
 // kept in memory for callers such as the command line.
@@ -15,9 +16,10 @@ inline constexpr const char* kStepLogName = "imsi.dbg";
 
 class StepLog {
  public:
-  // Creates (or empties) the log file at path. A log that cannot be created
-  // still collects its messages in memory.
-  explicit StepLog(const std::string& path);
+  // Creates (or empties) the log file at path; with append, an existing log
+  // keeps its lines and the new ones follow (a run of both steps). A log that
+  // cannot be created still collects its messages in memory.
+  explicit StepLog(const std::string& path, bool append = false);
   ~StepLog();
   StepLog(const StepLog&) = delete;
   StepLog& operator=(const StepLog&) = delete;

@@ -111,6 +111,8 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   InputError error;
   DeckModel deck;
   const bool d3plot = LooksLikeD3plot(deck_path);
+  if (!d3plot && !CheckTextFile(deck_path, "a keyword deck (text) or a d3plot database", error))
+    return fail_input(error);
   const bool banner =
       !d3plot && (layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path)));
   result.deck_layout = d3plot ? "d3plot" : banner ? "banner" : "keyword";
@@ -135,7 +137,14 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
     if (!ReadDeck(deck_path, counts, deck, error, progress)) return fail_input(error);
   } else {
     KeywordDeckSummary summary;
-    if (!ReadKeywordDeck(deck_path, deck, summary, error, progress)) return fail_input(error);
+    if (!ReadKeywordDeck(deck_path, deck, summary, error, progress)) {
+      // Every missing include, then the fault that stopped the read when it
+      // is another.
+      for (const InputError& missing : summary.missing_includes) log.Write(missing.Text());
+      if (!summary.missing_includes.empty() && error.Text() == summary.missing_includes.back().Text())
+        return finish(false);
+      return fail_input(error);
+    }
     for (const std::string& w : summary.warnings) log.Write("warning: " + w);
     if (!summary.skipped.empty()) {
       std::string line = "skipped keywords (blocks):";
@@ -145,6 +154,8 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
     result.skipped_keywords = std::move(summary.skipped);
     result.warnings = std::move(summary.warnings);
   }
+  for (const std::string& line : deck.renamed_parts) log.Write(line);
+  result.renamed_part_names = static_cast<std::int64_t>(deck.renamed_parts.size());
   // A model without elements draws nothing: say so rather than write an
   // empty model file.
   if (deck.elements.empty())

@@ -44,6 +44,7 @@ struct Step0Result {
   // (the states kept), a database whose states hold no node positions,
   // titles paired with parts in order.
   std::vector<std::string> notices;
+  std::int64_t renamed_part_names = 0;  // names that several parts shared (each renamed, in the step log)
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
 };

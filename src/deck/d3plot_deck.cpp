@@ -4,6 +4,7 @@
 
 #include "d3plot/d3plot_reader.h"
 #include "deck/element_shapes.h"
+#include "deck/part_names.h"
 
 namespace quarvis {
 
@@ -14,21 +15,6 @@ constexpr std::int64_t kLargestId = 2147483647;
 bool FitsId(std::int64_t id) { return id >= 1 && id <= kLargestId; }
 
 }  // namespace
-
-std::string PartNameFromTitle(const std::string& title, std::int64_t id) {
-  std::string name;
-  bool gap = false;
-  for (char ch : title) {
-    if (ch == ' ' || ch == '\t' || ch == '\0' || ch == '\r' || ch == '\n') {
-      gap = true;
-      continue;
-    }
-    if (gap && !name.empty()) name += '_';
-    gap = false;
-    name += ch;
-  }
-  return name.empty() ? "Part_" + std::to_string(id) : name;
-}
 
 bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& g, DeckModel& model, InputError& error) {
   model = DeckModel{};
@@ -42,6 +28,7 @@ bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& g, De
     model.parts.push_back({PartNameFromTitle(p.title, p.id), static_cast<std::int32_t>(p.id)});
     model.largest_part = std::max(model.largest_part, static_cast<std::int32_t>(p.id));
   }
+  model.renamed_parts = MakePartNamesUnique(model.parts);
   model.nodes.resize(g.coordinates.size());
   for (std::size_t i = 0; i < g.coordinates.size(); ++i) {
     const std::int64_t id = i < g.node_ids.size() ? g.node_ids[i] : static_cast<std::int64_t>(i + 1);

@@ -1,10 +1,10 @@
 #pragma once
 // The model of a d3plot database as Step 0's deck: parts by their ids with
-// their titles (named as keyword decks name them; no title gives
-// "Part_<id>"), the nodes with their user ids, and the elements in the
-// database's order (solids, thick shells, beams, shells) drawn as keyword
-// decks draw them, each with its user id and kind so that the solver's
-// deletion flags find it.
+// their titles (named as keyword decks name them, part_names.h: no title
+// gives "Part_<id>", parts that share a title get their ids), the nodes
+// with their user ids, and the elements in the database's order (solids,
+// thick shells, beams, shells) drawn as keyword decks draw them, each with
+// its user id and kind so that the solver's deletion flags find it.
 //
 // Ids that do not fit the model file (above 2,147,483,647) and elements of a
 // part the database does not list are refused with a located message.
@@ -34,8 +34,5 @@ bool ReadD3plotDeck(const std::string& root, DeckModel& model, InputError& error
 // The same from a geometry already read (root names it in messages).
 bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& geometry, DeckModel& model,
                             InputError& error);
-
-// "Front  door " -> "Front_door"; "" -> "Part_<id>".
-std::string PartNameFromTitle(const std::string& title, std::int64_t id);
 
 }  // namespace quarvis

@@ -15,7 +15,10 @@ enum ElementCode : std::int32_t { kBeam = 2, kShell = 4, kWedge = 6, kHexahedron
 inline int NodeFieldCount(std::int32_t code) { return code == kBeam ? 2 : code == kShell ? 4 : 8; }
 
 struct PartRecord {
-  std::string name;  // first word of the part's heading
+  // One word, unique among the model's parts. Keyword decks and d3plot
+  // databases: the title's words joined with "_" (see part_names.h); the
+  // banner layout: the first word of the part's heading.
+  std::string name;
   std::int32_t number = 0;
 };
 
@@ -59,6 +62,9 @@ struct DeckModel {
   std::vector<std::uint16_t> element_files;
   std::int32_t largest_node = 0;
   std::int32_t largest_part = 0;
+  // Parts renamed because they shared a name, one line per shared name,
+  // for the step log (keyword decks and d3plot databases).
+  std::vector<std::string> renamed_parts;
 };
 
 }  // namespace quarvis

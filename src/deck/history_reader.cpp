@@ -111,6 +111,9 @@ HistoryReader::Status HistoryReader::NextState(const NodeTable& nodes, std::vect
   std::string_view line;
   if (in_.LineNumber() == 0 && in_.FileSize() == 0)
     return Fail(error, "a displacement history", "an empty file");
+  if (in_.LineNumber() == 0 &&
+      !CheckTextFile(in_.Path(), "a displacement history (.tme text, or a d3plot database)", error))
+    return Status::kError;
   do {
     if (!in_.Next(line)) {
       if (in_.Failed()) return Fail(error, "a readable history", "a read error");

@@ -18,12 +18,12 @@
 #include "common/id_index.h"
 #include "common/line_reader.h"
 #include "common/vec3.h"
-#include "deck/d3plot_deck.h"
 #include "deck/deck_reader.h"
 #include "deck/element_shapes.h"
 #include "deck/id_set.h"
 #include "deck/keyword_cards.h"
 #include "deck/keyword_fields.h"
+#include "deck/part_names.h"
 #include "deck/plain_cards.h"
 #include "deck/split_work.h"
 
@@ -222,6 +222,10 @@ class KeywordReader {
 bool KeywordReader::Run(const std::string& path) {
   model_ = DeckModel{};
   if (!ReadFile(path, IncludeContext{}, nullptr)) return false;
+  if (!summary_.missing_includes.empty()) {
+    error_ = summary_.missing_includes.back();
+    return false;
+  }
   return Finish();
 }
 
@@ -381,9 +385,12 @@ bool KeywordReader::ReadFile(const std::string& path, const IncludeContext& cont
     error_ = {path, 0, "a keyword deck", "an empty file"};
     return false;
   }
+  if (!CheckTextFile(path, from ? "an include file of keyword text" : "a keyword deck", error_)) return false;
   c.file = static_cast<std::uint16_t>(model_.source_files.size());
-  model_.source_files.push_back(path);
-  summary_.files.push_back(path);
+  // Named in messages without "." and ".." steps (the file is read by the
+  // name it was found under).
+  model_.source_files.push_back(fs::path(path).lexically_normal().string());
+  summary_.files.push_back(model_.source_files.back());
   c.folder = fs::path(path).parent_path().string();
   open_files_.push_back(canonical);
 
@@ -414,7 +421,8 @@ bool KeywordReader::ReadFile(const std::string& path, const IncludeContext& cont
 
     BlockLayout layout = LayoutOf(name);
     if (!layout.refusal.empty())
-      return Fail(c, "a keyword option whose cards are known", "the option " + layout.refusal + " of *" + name);
+      return Fail(c, "a keyword option whose cards are known",
+                  "the option " + layout.refusal + " of *" + PrintableExcerpt(name, 40));
     bool ok = true;
     switch (layout.kind) {
       case BlockKind::kEnd:
@@ -448,7 +456,7 @@ bool KeywordReader::ReadFile(const std::string& path, const IncludeContext& cont
       case BlockKind::kParameterExpression: ok = Parameters(c, layout, format); break;
       case BlockKind::kSkip: {
         auto [it, added] = skipped_index_.emplace(name, summary_.skipped.size());
-        if (added) summary_.skipped.push_back({name, 0});
+        if (added) summary_.skipped.push_back({PrintableExcerpt(name, 40), 0});
         ++summary_.skipped[it->second].second;
         SkipBlock(c);
         break;
@@ -893,6 +901,9 @@ bool KeywordReader::Include(Cursor& c, const BlockLayout& layout, CardFormat for
       CardFields factors(card, widths, 8);
       double length = 1.0;
       if (!RealField(c, factors, 2, "FCTLEN (a length factor)", 1.0, length)) return false;
+      // A fixed-column field cannot tell 0.0 from blank: pre-processors
+      // write 0.0 for the default 1.0, and no mesh is meant to collapse.
+      if (length == 0.0) length = 1.0;
       if (!RequireCard(c, card, "the transformation card (TRANID)")) return false;
       CardFields tran(card, widths, 8);
       std::int64_t tranid = 0;
@@ -916,17 +927,18 @@ bool KeywordReader::Include(Cursor& c, const BlockLayout& layout, CardFormat for
     }
 
     // Relative to the including file, then the include paths.
-    std::vector<std::string> tried;
-    std::string found;
+    std::vector<fs::path> folders;
     fs::path p(name);
     if (p.is_absolute()) {
-      tried.push_back(name);
+      folders.push_back(p.parent_path());
+      p = p.filename();
     } else {
-      tried.push_back((fs::path(c.folder) / p).string());
-      for (const std::string& dir : include_paths_) tried.push_back((fs::path(dir) / p).string());
+      folders.push_back(c.folder);
+      for (const std::string& dir : include_paths_) folders.push_back(dir);
     }
-    for (const std::string& t : tried) {
-      std::string resolved = ResolveInputPath(t);
+    std::string found;
+    for (const fs::path& folder : folders) {
+      std::string resolved = ResolveInputPath((folder / p).string());
       std::error_code ec;
       if (fs::is_regular_file(resolved, ec)) {
         found = resolved;
@@ -935,9 +947,19 @@ bool KeywordReader::Include(Cursor& c, const BlockLayout& layout, CardFormat for
     }
     c.card_line = include_line;
     if (found.empty()) {
+      // Reported with every other missing include once the deck is read.
+      std::vector<std::string> shown;
+      for (const fs::path& folder : folders) {
+        std::error_code ec;
+        std::string text = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal().string();
+        if (text.size() > 1 && text.back() == '/') text.pop_back();
+        if (std::find(shown.begin(), shown.end(), text) == shown.end()) shown.push_back(text);
+      }
       std::string list;
-      for (const std::string& t : tried) list += (list.empty() ? "" : ", ") + t;
-      return Fail(c, "an include file that exists (tried " + list + ")", QuoteFound(name));
+      for (const std::string& folder : shown) list += (list.empty() ? "" : ", ") + folder;
+      summary_.missing_includes.push_back(
+          {c.in.Path(), include_line, "an include file that exists (searched " + list + ")", QuoteFound(name)});
+      continue;
     }
     if (!ReadFile(found, inner, &c)) return false;
   }
@@ -1072,6 +1094,7 @@ bool KeywordReader::Finish() {
                                 std::to_string(model_.element_lines[e]) + ": part " + std::to_string(pid) +
                                 " has no *PART card; named Part_" + std::to_string(pid));
   }
+  model_.renamed_parts = MakePartNamesUnique(model_.parts);
   return true;
 }
 

@@ -23,9 +23,11 @@
 // file (an include's own name), the line, what was expected and what was
 // found: a non-number in a number field, an id out of 1 … 2,147,483,647, a
 // card too short for its required fields, a duplicate node, element or part
-// id (both places named), a missing include (the names tried) or an include
-// cycle, a parameter that is not defined, a transformation that is not
-// defined or not supported, a block cut off by the end of a file.
+// id (both places named), an include cycle, a parameter that is not defined, a transformation that is not
+// defined or not supported, a block cut off by the end of a file, a file
+// that is not text. Missing includes (each with the folders searched) are
+// collected in the summary while the read goes on; the read then fails with
+// the last of them as its error, or with a fault met later.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +44,9 @@ struct KeywordDeckSummary {
   std::vector<std::pair<std::string, std::int64_t>> skipped;  // keyword, blocks; first seen first
   std::vector<std::string> warnings;
   std::vector<std::string> files;  // the deck, then every include in the order opened
+  // Includes not found, in deck order: the read goes on past each (to name
+  // them all in one run), then fails.
+  std::vector<InputError> missing_includes;
 };
 
 bool ReadKeywordDeck(const std::string& path, DeckModel& model, KeywordDeckSummary& summary, InputError& error,

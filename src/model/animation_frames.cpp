@@ -377,6 +377,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     error = {history_path, 0, "a readable history", "a file that cannot be opened"};
     return false;
   }
+  if (!CheckTextFile(history_path, "a displacement history (.tme text, or a d3plot database)", error)) return false;
   StateReader states(in, error);
   return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error) &&
          states.NamedModelNodes();

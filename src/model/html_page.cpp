@@ -1,5 +1,7 @@
 #include "model/html_page.h"
 
+#include <filesystem>
+
 #include "common/text_file_writer.h"
 
 namespace quarvis {
@@ -43,7 +45,7 @@ bool WriteHtmlPage(const std::string& base_name, const std::string& plugin_page,
     error = out.Error();
     return false;
   }
-  out.Put(HtmlPageText(base_name, plugin_page));
+  out.Put(HtmlPageText(std::filesystem::path(base_name).filename().string(), plugin_page));
   if (!out.Commit()) {
     error = out.Error();
     return false;

@@ -14,8 +14,9 @@ inline constexpr const char* kDefaultPluginPage = "http://www.cortona3d.com/cort
 // attributes they stand in.
 std::string HtmlPageText(const std::string& base_name, const std::string& plugin_page);
 
-// Writes BASE.htm (replacing an older page only when complete); false with
-// error set when it cannot be written.
+// Writes BASE.htm (replacing an older page only when complete); the page
+// names the scene beside it by its file name, whatever folder BASE names.
+// False with error set when it cannot be written.
 bool WriteHtmlPage(const std::string& base_name, const std::string& plugin_page, std::string& error);
 
 }  // namespace quarvis

@@ -240,7 +240,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                                 int conversion_option, double scale_factor, double object_size, int browser_option,
                                 const Step1Options& options) {
   Step1Result result;
-  StepLog log(kStepLogName);
+  StepLog log(kStepLogName, options.append_step_log);
   auto finish = [&](bool ok) {
     result.ok = ok;
     result.messages = log.Messages();

@@ -27,6 +27,9 @@ struct Step1Options {
   // bytes, beyond it in a temporary file beside the scene (removed at once).
   std::uint64_t frame_memory = std::uint64_t{1} << 30;
   ProgressFn progress;
+  // Add to the step log rather than recreate it: Step 1 run right after
+  // Step 0 (convert) keeps Step 0's lines.
+  bool append_step_log = false;
 };
 
 struct Step1Result {

@@ -11,7 +11,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 cp "$root/samples/crash_tube/crash_tube.dyn" "$root/samples/crash_tube/crash_tube.tme" "$work/"
-"$quarvis" convert "$work/crash_tube.dyn" --history "$work/crash_tube.tme" --output dynamic >/dev/null
+"$quarvis" convert "$work/crash_tube.dyn" --history "$work/crash_tube.tme" --output "$work/dynamic" >/dev/null
 "$quarvis" step1 "$work/dynamic" --static >/dev/null
 cp "$work/dynamic.wrl" "$work/static.wrl"
 "$quarvis" step1 "$work/dynamic" --static --format x3d >/dev/null

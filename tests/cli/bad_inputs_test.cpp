@@ -99,7 +99,7 @@ TEST_F(BadInputs, Catalogue) {
        "m.tme: expected a keyword deck with elements (*ELEMENT_SHELL, *ELEMENT_SOLID, *ELEMENT_BEAM …), found no "
        "elements"},
       {"keyword deck with a missing include", {{"m.k", "*KEYWORD\n*INCLUDE\nparts.k\n"}}, "step0 m.k", 1,
-       "m.k, line 3: expected an include file that exists (tried parts.k), found \"parts.k\""},
+       "m.k, line 3: expected an include file that exists (searched /"},
       {"CRLF line ends", {{"m.dyn", Crlf(Deck())}, {"m.tme", Crlf(History(2))}},
        "convert m.dyn --history m.tme", 0, "m.wrl"},
       {"names with quotes and angle brackets", {{"m.dyn", Deck("Door\"<1>'&x")}}, "convert m.dyn --format x3d", 0,

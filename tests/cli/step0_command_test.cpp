@@ -30,20 +30,20 @@ TEST_F(Step0CommandTest, WritesTheModelFileInTheDecksFolderAndSummarises) {
   EXPECT_NE(r.out.find("nodes             4 (4 used by elements)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("time steps        1"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("deleted elements  1"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("deletion groups   1 (in 1 part sets)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("deletion groups   1 (in 1 part set)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("models/frame.DAT"), std::string::npos) << r.out;
   EXPECT_NE(ReadFile("models/frame.DAT").find(" Rail_ts0         4    1    0.0\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists("models/imsi.dbg"));
   EXPECT_FALSE(std::filesystem::exists("imsi.dbg"));
   EXPECT_EQ(r.err, "") << "no progress display when stderr is not a terminal";
 
-  // Options: output base, index and colour; a bare history name is looked up
-  // in the deck's folder.
+  // Options: output base (relative to the current folder), index and colour;
+  // a bare history name is looked up in the deck's folder.
   r = RunCommand(Quarvis() +
                  " step0 models/frame.dyn --history frame.tme --output other --deformation-index 10 "
                  "--deleted-part-color=2");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(ReadFile("models/other.DAT").find("\n 4 4 1 3 1 1 0\n"), std::string::npos);
+  EXPECT_NE(ReadFile("other.DAT").find("\n 4 4 1 3 1 1 0\n"), std::string::npos);
 }
 
 TEST_F(Step0CommandTest, FailedStepExitsNonZeroWithTheStepLog) {

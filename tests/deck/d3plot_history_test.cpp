@@ -180,7 +180,8 @@ TEST(D3plotGeneratedConvert, WordSizesAndByteOrdersConvertAlike) {
     }
   }
   // --static: the database as a model only.
-  CommandResult c = RunCommand(Quarvis() + " convert '" + (dir / "v0" / "d3plot").string() + "' --static --output still");
+  CommandResult c = RunCommand(Quarvis() + " convert '" + (dir / "v0" / "d3plot").string() + "' --static --output '" +
+                               (dir / "v0" / "still").string() + "'");
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("static"), std::string::npos) << c.out;
   EXPECT_TRUE(fs::exists(dir / "v0" / "still.wrl"));

@@ -219,6 +219,24 @@ TEST_F(KeywordReaderTest, OptionVariantsTakeTheirCards) {
   EXPECT_TRUE(summary_.warnings.empty());
 }
 
+// Names that reach the scenes and the messages: parts that share a title
+// (or a title and a default name) become unique, characters a scene name
+// cannot hold become "_"; a skipped keyword's raw bytes are escaped.
+TEST_F(KeywordReaderTest, NamesForScenesAndMessages) {
+  std::string deck = std::string("*KEYWORD\n*PART\nShell\n        12\nShell\n        13\n") +
+                     "*PART\nmaterial type # 3\n        14\n*PART\nPart 15\n        16\n" + kCubeNodes +
+                     "*DAMPING\xe9\x01\n*ELEMENT_BEAM\n";
+  for (int part : {12, 13, 14, 15, 16}) deck += "      " + std::to_string(part) + "      " + std::to_string(part) + "       1       2\n";
+  ASSERT_TRUE(Read(deck)) << error_.Text();
+  std::vector<std::string> names;
+  for (const PartRecord& p : model_.parts) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Shell_12", "Shell_13", "material_type___3", "Part_15_16", "Part_15_15"}));
+  EXPECT_EQ(model_.renamed_parts, (std::vector<std::string>{"parts 12, 13 share the name Shell: named Shell_12, Shell_13",
+                                                            "parts 16, 15 share the name Part_15: named Part_15_16, Part_15_15"}));
+  ASSERT_EQ(summary_.skipped.size(), 1u);
+  EXPECT_EQ(summary_.skipped[0].first, "DAMPING\\xe9\\x01");
+}
+
 // Includes expand in place: nested ones relative to the including file,
 // then the include paths; names match regardless of case; *END ends only
 // the file it is in; *INCLUDE_TRANSFORM offsets ids and moves nodes.
@@ -259,6 +277,59 @@ TEST_F(KeywordReaderTest, IncludesExpandInPlace) {
   EXPECT_EQ(fs::path(model_.source_files[model_.element_files[0]]).lexically_normal(), "sub/deeper/shells.k");
   EXPECT_EQ(model_.element_lines[0], 2u);
   EXPECT_EQ(summary_.files.size(), 5u);
+}
+
+// *INCLUDE_TRANSFORM's length factor: pre-processors write 0.0 (or leave it
+// blank) for the default 1.0, which must not collapse the included mesh
+// onto the transformation's translation.
+TEST_F(KeywordReaderTest, IncludeTransformLengthFactor) {
+  WriteFile("vehicle.k", "*NODE\n       1         -5000.0         -1000.0            -3.0\n"
+                         "       2         -4990.0         -1000.0            -3.0\n"
+                         "*PART\nSill\n         1\n*ELEMENT_BEAM\n       1       1       1       2\n");
+  const std::pair<std::string, double> cases[] = {
+      {"       0.0       0.0       0.0                   0", 1.0},  // as the CCSA Yaris deck writes it
+      {"", 1.0},
+      {"       0.0       0.0       2.0", 2.0},
+  };
+  for (const auto& [factors, length] : cases) {
+    SCOPED_TRACE(factors);
+    ASSERT_TRUE(Read("*KEYWORD\n*DEFINE_TRANSFORMATION\n         1\n"
+                     "TRANSL           0.0       0.0      50.0\n"
+                     "*INCLUDE_TRANSFORM\nvehicle.k\n         0         0         0\n\n" +
+                     factors + "\n         1\n*END\n"))
+        << error_.Text();
+    ASSERT_EQ(model_.nodes.size(), 2u);
+    EXPECT_DOUBLE_EQ(model_.nodes[0].x, -5000.0 * length);
+    EXPECT_DOUBLE_EQ(model_.nodes[0].y, -1000.0 * length);
+    EXPECT_DOUBLE_EQ(model_.nodes[0].z, -3.0 * length + 50.0);
+    EXPECT_DOUBLE_EQ(model_.nodes[1].x, -4990.0 * length);
+  }
+}
+
+// Every missing include is named, with the folders searched, before the
+// read fails; the includes that exist are still read.
+TEST_F(KeywordReaderTest, EveryMissingIncludeIsNamed) {
+  fs::create_directories("lib");
+  WriteFile("lib/nodes.k", kCubeNodes);
+  const std::string deck = "*KEYWORD\n*INCLUDE_PATH\nlib\n*INCLUDE\nmesh_front.k\nnodes.k\n*PART\nP\n         1\n"
+                           "*INCLUDE\n./sub/../mesh_rear.k\n*ELEMENT_SHELL\n       1       1       1       2       3       4\n";
+  ASSERT_FALSE(Read(deck));
+  ASSERT_EQ(summary_.missing_includes.size(), 2u);
+  const std::string here = fs::current_path().lexically_normal().string();
+  const std::string folders = "(searched " + here + ", " + here + "/lib)";
+  EXPECT_EQ(summary_.missing_includes[0].Text(),
+            "deck.k, line 5: expected an include file that exists " + folders + ", found \"mesh_front.k\"");
+  EXPECT_EQ(summary_.missing_includes[1].Text(),
+            "deck.k, line 11: expected an include file that exists " + folders + ", found \"./sub/../mesh_rear.k\"");
+  EXPECT_EQ(error_.Text(), summary_.missing_includes[1].Text());
+  EXPECT_EQ(summary_.files.size(), 2u) << "nodes.k is read";
+
+  // Step 0 names both in its step log and fails.
+  Step0Result r = ConvertDeckToModel("deck.k", "", "deck", 3.0, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.messages, (std::vector<std::string>{summary_.missing_includes[0].Text(),
+                                                  summary_.missing_includes[1].Text()}));
+  EXPECT_FALSE(fs::exists("deck.DAT"));
 }
 
 // Tetrahedra in the repeated-node form: blocks of them show exactly their
@@ -330,6 +401,7 @@ TEST_F(KeywordReaderTest, TetrahedralBlocksShowTheirOuterFaces) {
 TEST_F(KeywordReaderTest, BadInputIsLocated) {
   fs::create_directories("inc");
   WriteFile("inc/loop.k", "*INCLUDE\n../deck.k\n");
+  WriteFile("inc/shot.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\n*\xff\xfe\n", 24));
   WriteFile("inc/bad.k", "*NODE\n       9             1.0             abc             0.0\n");
   WriteFile("inc/more.k", "*NODE\n      50             1.0             0.0             0.0\n$ next\n"
                           "      51             2.0             0.0             0.0\n");
@@ -361,6 +433,9 @@ TEST_F(KeywordReaderTest, BadInputIsLocated) {
       {head + "*ELEMENT_SOLID\n       1       1       1       2       3       4       5       6       7     1.5\n",
        "deck.k", 15, {"a node id", "1.5"}},
       {head + "*INCLUDE\nmissing.k\n", "deck.k", 15, {"an include file that exists", "missing.k"}},
+      {head + "*INCLUDE\ninc/shot.png\n", "inc/shot.png", 0,
+       {"expected an include file of keyword text, found a file that is not a text file, starting "
+        "\"\\x89PNG\\x0d\\x0a\\x1a\\x0a\\x00\\x00\\x00\\x0dIHDR...\""}},
       {head + "*INCLUDE\ninc/loop.k\n", "inc/loop.k", 2, {"include cycle", "deck.k -> loop.k -> deck.k"}},
       {head + "*INCLUDE\ninc/bad.k\n", "inc/bad.k", 2, {"a y coordinate", "abc"}},
       {"*KEYWORD\n*PART\nP\n", "deck.k", 3, {"the part's card with its id", "the end of the file"}},
@@ -462,6 +537,18 @@ TEST(RealKeywordDecks, CountsMatchTheirCards) {
     EXPECT_EQ(shells, c.shells);
     EXPECT_EQ(triangles, c.triangles);
     EXPECT_EQ(lines, c.lines);
+    // Every part under a name of its own.
+    std::set<std::string> names;
+    for (const PartRecord& p : model.parts) names.insert(p.name);
+    EXPECT_EQ(names.size(), model.parts.size());
+    if (std::string(c.path).ends_with("belted_dummy.k")) {
+      // 15 parts titled "material type # (rigid)", 5 "material type # 1  (elastic)".
+      ASSERT_EQ(model.renamed_parts.size(), 2u);
+      EXPECT_EQ(model.parts[0].name, "material_type___(rigid)_1");
+      EXPECT_EQ(model.parts[15].name, "material_type___1_(elastic)_16");
+    } else {
+      EXPECT_TRUE(model.renamed_parts.empty());
+    }
   }
 }
 

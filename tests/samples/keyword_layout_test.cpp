@@ -88,6 +88,27 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
          a.substr(begin, a.find('\n', i) - begin) + "\" / \"" + b.substr(begin, b.find('\n', i) - begin) + "\"";
 }
 
+// The banner model file with its part names as the keyword reader writes
+// them: the banner reader keeps a heading's first word as written
+// ("Tube.front"), the keyword reader writes a title's characters that a
+// scene name cannot hold as "_" ("Tube_front").
+std::string WithKeywordPartNames(std::string model) {
+  const std::size_t parts = model.find("** PART INFORMATION\n");
+  const std::size_t times = model.find("** TIME SPACING INFORMATION\n");
+  const std::size_t sets = model.find("** SET for PARTS INFORMATION");
+  auto name_dots = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && model[i] != '\n'; ++i)
+      if (model[i] == '.') model[i] = '_';
+  };
+  // Part lines: " <name><number>   0" and " <name>_ts<k><number>    1  <time>".
+  for (std::size_t line = model.find('\n', parts) + 1; line < times; line = model.find('\n', line) + 1)
+    name_dots(line + 1, model.find(' ', line + 1));
+  // Set headers: "<members>    <name>_original   <mode>".
+  for (std::size_t at = model.find("_original", sets); at != std::string::npos; at = model.find("_original", at + 1))
+    name_dots(model.rfind(' ', at), at);
+  return model;
+}
+
 // The largest id in the node records of a model file.
 long long LargestNodeId(const std::string& model) {
   const std::size_t begin = model.find("** NODE INFORMATION\n");
@@ -161,8 +182,8 @@ TEST(KeywordLayout, EveryFormatGivesTheBannerDecksModelFile) {
       EXPECT_NE(keyword.summary.find("deck layout       keyword"), std::string::npos) << keyword.summary;
       EXPECT_EQ(keyword.summary.find("warnings"), std::string::npos) << keyword.summary;
       const Step0Files& banner = v.sparse ? sparse : dense;
-      EXPECT_EQ(FirstDifference(keyword.model, banner.model), "");
-      EXPECT_EQ(FirstDifference(keyword.with_history, banner.with_history), "");
+      EXPECT_EQ(FirstDifference(keyword.model, WithKeywordPartNames(banner.model)), "");
+      EXPECT_EQ(FirstDifference(keyword.with_history, WithKeywordPartNames(banner.with_history)), "");
     }
   }
 }

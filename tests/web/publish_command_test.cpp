@@ -118,7 +118,7 @@ TEST_F(PublishCommandTest, X3dSceneAloneAndBothFormats) {
 }
 
 TEST_F(PublishCommandTest, NamesThatNeedEscapingInThePage) {
-  ASSERT_EQ(RunCommand(Quarvis() + " convert models/frame.dyn --output 'a b&c'").status, 0);
+  ASSERT_EQ(RunCommand(Quarvis() + " convert models/frame.dyn --output 'models/a b&c'").status, 0);
   CommandResult r = RunCommand(Publish("'models/a b&c'"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file("models/a b&c_web/a b&c.wrl"));
