@@ -10,21 +10,16 @@ import * as THREE from "three";
 import { GLTFLoader } from "three/addons/loaders/GLTFLoader.js";
 import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 import { MeshoptDecoder } from "three/addons/libs/meshopt_decoder.module.js";
+import { boxCorners, buildPanel, displayName, fitDistance, groupTimes, kDefaultPassSeconds, kFitAll, kViews, nearWhite, partColour } from "./panel/panel.js";
 
-const kViewNames = ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side"];
+// The same background as the X_ITE viewer's.
+const kBackground = 0xeef0f3;
 
 function element(tag, className, text) {
   const e = document.createElement(tag);
   if (className) e.className = className;
   if (text !== undefined) e.textContent = text;
   return e;
-}
-
-function button(text, onClick) {
-  const b = element("button", "", text);
-  b.type = "button";
-  b.addEventListener("click", onClick);
-  return b;
 }
 
 // The model time of an animation time: the frame times interpolated over
@@ -38,10 +33,6 @@ function modelTimeOf(keyTimes, frameTimes, t) {
       return frameTimes[i - 1] + a * (frameTimes[i] - frameTimes[i - 1]);
     }
   return frameTimes[frameTimes.length - 1];
-}
-
-function formatTime(t) {
-  return Number(t.toPrecision(4)).toString();
 }
 
 async function loadScene(url, onProgress) {
@@ -97,8 +88,11 @@ varying vec3 vColor;
 varying vec3 vView;
 void main() {
   vec3 n = normalize(cross(dFdx(vView), dFdy(vView)));
-  float lit = abs(dot(n, normalize(vView)));
-  gl_FragColor = vec4(vColor * (0.35 + 0.65 * lit), 1.0);
+  // A light a little above and left of the eye: a face turned to the
+  // viewer is not lit full, so a white part stays shaded on the light
+  // background.
+  float lit = abs(dot(n, normalize(vec3(-0.35, 0.45, 1.0))));
+  gl_FragColor = vec4(vColor * (0.25 + 0.62 * lit), 1.0);
 }`;
 const kLineFragmentShader = `
 varying vec3 vColor;
@@ -218,8 +212,9 @@ function showBatch(batch) {
   return true;
 }
 
-// The positions of the parts shown at their nodes' current weights.
-function placeBatch(batch) {
+// The positions of the parts shown at their nodes' current weights, the
+// displacements times the deformation scale.
+function placeBatch(batch, scale) {
   if (!batch.moving) return;
   const position = batch.mesh.geometry.attributes.position;
   const out = position.array, base = batch.base;
@@ -229,7 +224,7 @@ function placeBatch(batch) {
     const from = 3 * part.vStart, to = from + 3 * part.vCount;
     out.set(base.subarray(from, to), from);
     for (let k = 0; k < part.targets.length; ++k) {
-      const w = weights[k], t = part.targets[k];
+      const w = scale * weights[k], t = part.targets[k];
       if (w === 0 || !t) continue;
       for (let i = from, j = 0; i < to; ++i, ++j) out[i] += w * t[j];
     }
@@ -267,14 +262,57 @@ function expandByPart(box, batch, part, frames) {
   if (n > 0) box.union(new THREE.Box3(new THREE.Vector3(...lo), new THREE.Vector3(...hi)));
 }
 
+// The point of a batch's vertex at its node's current weights, unscaled:
+// the model's coordinates at the time shown.
+function vertexAt(batch, part, v) {
+  const out = [0, 1, 2].map((c) => batch.base[3 * v + c]);
+  const weights = part.node.morphTargetInfluences ?? [];
+  const j = 3 * (v - part.vStart);
+  part.targets.forEach((t, k) => {
+    if (t && weights[k]) for (let c = 0; c < 3; ++c) out[c] += weights[k] * t[j + c];
+  });
+  return out;
+}
+
+// The parts and their deletion groups as the panel lists them. Names may
+// carry the scene's "part_" prefix; a group names its part either way.
+function panelParts(partNodes, frameTimes) {
+  const entry = (node) => {
+    const extras = node.userData;
+    const label = displayName(node.name);
+    const full = extras.title && extras.title !== label ? extras.title : node.name;
+    return { name: node.name, label, title: full + " (part " + extras.part + ")", node, groups: [] };
+  };
+  const owners = new Map();
+  const all = partNodes.map(entry);
+  for (const p of all) if (p.node.userData.deletionGroupOf === undefined) owners.set(displayName(p.name), p);
+  const parts = [];
+  for (const p of all) {
+    const of = p.node.userData.deletionGroupOf;
+    const owner = of !== undefined ? owners.get(displayName(of)) : null;
+    if (!owner) {
+      parts.push(p);
+      continue;
+    }
+    const extras = p.node.userData;
+    const computed = groupTimes(extras.deleteTime, frameTimes);
+    p.goneTime = extras.goneTime ?? computed.goneTime;
+    p.lastShownTime = extras.lastShownTime ?? computed.lastShownTime;
+    p.owner = owner;
+    owner.groups.push(p);
+  }
+  for (const p of parts) p.groups.sort((a, b) => (a.node.userData.deleteTime ?? 0) - (b.node.userData.deleteTime ?? 0));
+  return { parts, all };
+}
+
 async function createViewer(host) {
   const url = host.dataset.src;
   host.classList.add("qg-viewer");
   const sceneBox = element("div", "qg-scene");
   const status = element("div", "qg-status", "Loading " + url + " …");
   sceneBox.append(status);
-  const panel = element("div", "qg-panel");
-  host.append(sceneBox, panel);
+  const panelBox = element("div", "quarvis-panel");
+  host.append(sceneBox, panelBox);
 
   let gltf;
   try {
@@ -290,15 +328,15 @@ async function createViewer(host) {
   // What the next frame has to redo; nothing is drawn while nothing changed.
   const pending = { draw: true, place: true };
 
-  // Renderer, a light neutral background; the batches light their facets
-  // from the camera themselves, the lights are for textured parts. No
+  // Renderer, the panel's light neutral background; the batches light their
+  // facets themselves, the lights are for textured parts. No
   // multisampling: a software rasterizer draws a frame twice as fast
   // without it, and the edges of flat-shaded facets read well enough.
   const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
   sceneBox.prepend(renderer.domElement);
   const scene = new THREE.Scene();
-  scene.background = new THREE.Color(0xeef0f3);
+  scene.background = new THREE.Color(kBackground);
   scene.add(gltf.scene);
   const camera = new THREE.PerspectiveCamera(45, 1, 0.01, 1000);
   scene.add(camera);
@@ -306,8 +344,7 @@ async function createViewer(host) {
   const headlight = new THREE.DirectionalLight(0xffffff, 2.2);
   headlight.position.set(0, 0, 1);
   camera.add(headlight, headlight.target);
-  const controls = new OrbitControls(camera, renderer.domElement);
-  controls.addEventListener("change", () => (pending.draw = true));
+  let controls = null;
 
   const root = gltf.scene.children[0];
   const partNodes = root.children.filter((n) => n.userData && n.userData.part !== undefined);
@@ -318,11 +355,13 @@ async function createViewer(host) {
     buildBatch(partNodes.filter((n) => n.isLineSegments && batchable(n)), true),
   ].filter((b) => b.parts.length > 0);
   const batchOf = new Map();
+  const batchPartOf = new Map();
   for (const batch of batches) {
     root.add(batch.mesh);
     for (const part of batch.parts) {
       part.node.layers.disableAll();
       batchOf.set(part.node, batch);
+      batchPartOf.set(part.node, part);
     }
   }
   const drawnAlone = partNodes.filter((n) => !batchOf.has(n));
@@ -332,31 +371,33 @@ async function createViewer(host) {
   const mixer = new THREE.AnimationMixer(gltf.scene);
   const action = clip ? mixer.clipAction(clip) : null;
   const extras = clip ? gltf.parser.json.animations[0].extras ?? {} : {};
+  const sceneExtras = gltf.parser.json.scenes?.[0]?.extras ?? {};
   const weightTrack = clip ? clip.tracks.find((t) => t.name.endsWith(".morphTargetInfluences")) : null;
   const keyTimes = weightTrack ? Array.from(weightTrack.times) : [];
   const frameTimes = (extras.keyFrames ?? []).map((f) => extras.frameTimes[f]);
-  // One pass lasts the scene's cycle (the model's end time in seconds), at
-  // least a few seconds: crash times are milliseconds.
-  const state = { time: 0, playing: false, reverse: false, pass: clip ? Math.max(clip.duration, 5) : 0 };
+  const state = { time: 0, playing: false, reverse: false, pass: kDefaultPassSeconds, step: false, scale: 1 };
   if (action) {
     action.play();
     action.paused = true;
   }
+  const listeners = new Set();
+  const emit = (what, detail) => listeners.forEach((l) => l(what, detail));
   const setTime = (t) => {
     state.time = Math.min(Math.max(t, 0), clip.duration);
     action.time = state.time;
     mixer.update(0);
     pending.draw = pending.place = true;
+    emit("time");
   };
   // The batches as the nodes say now (before drawing or picking).
   const refreshBatches = () => {
-    for (const batch of batches) if (showBatch(batch) || pending.place) placeBatch(batch);
+    for (const batch of batches) if (showBatch(batch) || pending.place) placeBatch(batch, state.scale);
     pending.place = false;
   };
 
-  // Fit all: the box around every point in every frame in which its part
-  // is shown (a deletion group only up to its time: its elements were
-  // deleted for flying apart).
+  // The model's box: every point in every frame in which its part is shown
+  // (a deletion group only up to its time: its elements were deleted for
+  // flying apart).
   const box = new THREE.Box3();
   gltf.scene.updateMatrixWorld(true);
   const framesUntil = (node) => {
@@ -384,39 +425,51 @@ async function createViewer(host) {
       }
     }
   }
-  const fitAll = () => {
-    const centre = box.getCenter(new THREE.Vector3());
-    const radius = Math.max(box.getSize(new THREE.Vector3()).length() / 2, 1e-6);
-    const normal = viewNodes.get("Normal");
-    const direction = new THREE.Vector3(0, 0, 1);
-    if (normal) direction.applyQuaternion(normal.getWorldQuaternion(new THREE.Quaternion()));
-    const fov = THREE.MathUtils.degToRad(camera.fov);
-    const distance = radius / Math.sin(Math.min(fov, fov * camera.aspect) / 2);
-    camera.position.copy(centre).addScaledVector(direction, distance);
-    if (normal) camera.quaternion.copy(normal.getWorldQuaternion(new THREE.Quaternion()));
+
+  // Views: each looks from its camera's direction with its camera's up,
+  // fitted to the model's box ("Fit all" from the Normal camera's). The
+  // orbit controls turn about the box's centre with that up.
+  let boundView = kFitAll;
+  const corners = batchBox.isEmpty() ? [] : boxCorners(batchBox.min.toArray(), batchBox.max.toArray())
+    .map((c) => new THREE.Vector3(...c).applyMatrix4(root.matrixWorld).toArray());
+  if (corners.length === 0 && !box.isEmpty()) corners.push(...boxCorners(box.min.toArray(), box.max.toArray()));
+  const fitTo = (quaternion, name) => {
+    const axis = (x, y, z) => new THREE.Vector3(x, y, z).applyQuaternion(quaternion).toArray();
+    const vfov = THREE.MathUtils.degToRad(camera.fov);
+    const smaller = camera.aspect >= 1 ? vfov : 2 * Math.atan(Math.tan(vfov / 2) * camera.aspect);
+    const back = axis(0, 0, 1);
+    const fit = corners.length ? fitDistance(corners, axis(1, 0, 0), axis(0, 1, 0), back, smaller, camera.aspect)
+      : { centre: [0, 0, 0], distance: 1 };
+    const centre = new THREE.Vector3(...fit.centre), distance = fit.distance;
+    camera.position.copy(centre).addScaledVector(new THREE.Vector3(...back), distance);
+    camera.quaternion.copy(quaternion);
+    camera.up.set(0, 1, 0).applyQuaternion(quaternion);
+    const depth = box.getSize(new THREE.Vector3()).length() + distance;
     camera.near = distance / 100;
-    camera.far = distance * 10;
+    camera.far = depth * 2;
     camera.updateProjectionMatrix();
+    if (controls) controls.dispose();
+    controls = new OrbitControls(camera, renderer.domElement);
     controls.target.copy(centre);
     controls.update();
+    camera.updateMatrixWorld();
+    controls.addEventListener("change", () => {
+      pending.draw = true;
+      if (boundView) {
+        boundView = "";
+        emit("view");
+      }
+    });
     pending.draw = true;
-    viewLabel.textContent = "View: Fit all";
+    boundView = name;
+    emit("view");
   };
-  const showView = (name) => {
-    const node = viewNodes.get(name);
-    camera.position.copy(node.getWorldPosition(new THREE.Vector3()));
-    camera.quaternion.copy(node.getWorldQuaternion(new THREE.Quaternion()));
-    const centre = box.getCenter(new THREE.Vector3());
-    const ahead = new THREE.Vector3(0, 0, -1).applyQuaternion(camera.quaternion);
-    const distance = Math.max(ahead.dot(centre.clone().sub(camera.position)), 1e-6);
-    controls.target.copy(camera.position).addScaledVector(ahead, distance);
-    camera.near = distance / 100;
-    camera.far = distance * 10 + box.getSize(new THREE.Vector3()).length() * 2;
-    camera.updateProjectionMatrix();
-    controls.update();
-    pending.draw = true;
-    viewLabel.textContent = "View: " + name;
+  const viewQuaternion = (name) => {
+    const node = viewNodes.get(name === kFitAll ? "Normal" : name);
+    return node ? node.getWorldQuaternion(new THREE.Quaternion()) : new THREE.Quaternion();
   };
+  const showView = (name) => fitTo(viewQuaternion(name), name);
+  const fitAll = () => showView(kFitAll);
 
   // Optional edges: a wireframe drawn with the faces' geometry (and each
   // textured part's geometry and weights).
@@ -441,129 +494,48 @@ async function createViewer(host) {
       edges.push(wire);
     }
 
-  // Panel.
-  const pointer = element("div", "qg-pointer");
-  const clickHides = element("input");
-  clickHides.type = "checkbox";
-  clickHides.checked = true;
-  const clickLabel = element("label", "", " Click hides a part");
-  clickLabel.prepend(clickHides);
-  const edgesBox = element("input");
-  edgesBox.type = "checkbox";
-  const edgesLabel = element("label", "", " Mesh edges");
-  edgesLabel.prepend(edgesBox);
-  edgesBox.addEventListener("change", () => {
-    edges.forEach((w) => (w.visible = edgesBox.checked));
-    pending.draw = true;
-  });
-
-  const timeText = element("span", "qg-time");
-  const slider = element("input", "qg-slider");
-  slider.type = "range";
-  slider.min = 0;
-  slider.max = 1000;
-  slider.value = 0;
-  const passInput = element("input", "qg-pass");
-  passInput.type = "number";
-  passInput.min = "0";
-  passInput.step = "any";
-  passInput.value = formatTime(state.pass);
-  const playButton = button("▶ Play", () => setPlaying(!state.playing));
-  const reverseButton = button("⇄ Reverse", () => {
-    state.reverse = !state.reverse;
-    reverseButton.classList.toggle("qg-on", state.reverse);
-  });
-  const setPlaying = (on) => {
-    state.playing = on && !!action;
-    playButton.textContent = state.playing ? "❚❚ Pause" : "▶ Play";
-    playButton.classList.toggle("qg-on", state.playing);
-  };
-  const showTime = () => {
-    timeText.textContent = "t = " + formatTime(modelTimeOf(keyTimes, frameTimes, state.time));
-    if (clip) slider.value = String(Math.round((state.time / clip.duration) * 1000));
-  };
-  slider.addEventListener("input", () => {
-    setTime((Number(slider.value) / 1000) * clip.duration);
-    showTime();
-  });
-  passInput.addEventListener("change", () => {
-    const v = Number(passInput.value);
-    if (v > 0) state.pass = v;
-    passInput.value = formatTime(state.pass);
-  });
-  if (!action) for (const c of [playButton, reverseButton, slider, passInput]) c.disabled = true;
-
-  const viewLabel = element("div", "", "View: Fit all");
-  const views = element("div", "qg-row qg-views");
-  views.append(button("Fit all", fitAll));
-  for (const name of kViewNames) if (viewNodes.has(name)) views.append(button(name.replace("_", " "), () => showView(name)));
-
-  // Parts list: deletion groups folded under their part, hidden and shown
-  // with it.
-  const rows = new Map();
-  const list = element("div", "qg-parts");
-  const groupsOf = new Map();
-  for (const node of partNodes) {
-    const parent = node.userData.deletionGroupOf;
-    if (parent && partNodes.some((n) => n.name === parent)) {
-      if (!groupsOf.has(parent)) groupsOf.set(parent, []);
-      groupsOf.get(parent).push(node);
-    }
-  }
+  const { parts, all } = panelParts(partNodes, extras.frameTimes ?? []);
+  const entryOf = new Map(all.map((p) => [p.node, p]));
   const setShown = (node, shown) => {
     node.visible = shown;
     pending.draw = true;
-    rows.get(node.name).box.checked = shown;
-    for (const group of groupsOf.get(node.name) ?? []) setShown(group, shown);
+    for (const group of entryOf.get(node)?.groups ?? []) group.node.visible = shown;
   };
-  const addRow = (container, node, isGroup) => {
-    const row = element("div", "qg-part" + (isGroup ? " qg-group" : ""));
-    const box = element("input");
-    box.type = "checkbox";
-    box.checked = true;
-    box.addEventListener("change", () => setShown(node, box.checked));
-    const groups = groupsOf.get(node.name);
-    const label = element("label", "", node.name);
-    if (isGroup && node.userData.deleteTime !== undefined) label.title = "erodes at t = " + formatTime(node.userData.deleteTime);
-    label.prepend(box);
-    row.append(label);
-    container.append(row);
-    rows.set(node.name, { row, box, node });
-    if (groups) {
-      const fold = element("button", "qg-fold", "▸ " + groups.length);
-      fold.type = "button";
-      const sub = element("div", "qg-groups");
-      sub.hidden = true;
-      fold.addEventListener("click", () => {
-        sub.hidden = !sub.hidden;
-        fold.textContent = (sub.hidden ? "▸ " : "▾ ") + groups.length;
+
+  // Distinct colours: the batches' colour per vertex, the written one or a
+  // hue per part; on at the start when the written palette is near-white.
+  const written = batches.map((b) => b.mesh.geometry.attributes.partColor.array.slice());
+  const colours = {
+    on: false,
+    set(on) {
+      colours.on = on;
+      const hue = new Map();
+      parts.forEach((p, i) => [p, ...p.groups].forEach((e) => hue.set(e.node, partColour(i))));
+      batches.forEach((batch, b) => {
+        const attribute = batch.mesh.geometry.attributes.partColor;
+        if (!on) attribute.array.set(written[b]);
+        else
+          for (const part of batch.parts) {
+            const rgb = (hue.get(part.node) ?? [0.7, 0.7, 0.7]).map((c) => Math.round(c * 255));
+            for (let i = 3 * part.vStart, end = 3 * (part.vStart + part.vCount); i < end; i += 3) attribute.array.set(rgb, i);
+          }
+        attribute.needsUpdate = true;
       });
-      row.prepend(fold);
-      container.append(sub);
-      for (const g of groups) addRow(sub, g, true);
-    }
+      pending.draw = true;
+    },
   };
-  for (const node of partNodes) {
-    const parent = node.userData.deletionGroupOf;
-    if (!(parent && groupsOf.has(parent))) addRow(list, node, false);
+  const palette = [];
+  for (const batch of batches) {
+    if (batch.isLines) continue;
+    const a = batch.mesh.geometry.attributes.partColor.array;
+    for (const part of batch.parts) if (part.vCount) palette.push([0, 1, 2].map((c) => a[3 * part.vStart + c] / 255));
   }
-  const all = element("div", "qg-row");
-  all.append(button("All", () => partNodes.forEach((n) => setShown(n, true))),
-             button("None", () => partNodes.forEach((n) => setShown(n, false))));
+  if (nearWhite(palette)) colours.set(true);
 
-  const playRow = element("div", "qg-row");
-  playRow.append(playButton, reverseButton);
-  const passRow = element("label", "qg-row", "One pass ");
-  passRow.append(passInput, " s");
-  panel.append(element("h2", "", "Under the pointer"), pointer, clickLabel, edgesLabel,
-               element("h2", "", "Animation"), playRow, timeText, slider, passRow,
-               element("h2", "", "Views"), viewLabel, views,
-               element("h2", "", "Parts"), all, list);
-
-  // Picking: the part under the pointer; a click hides it.
+  // Picking: the part, its kind and the nearest vertex of the hit triangle
+  // or line, at the time shown.
   const raycaster = new THREE.Raycaster();
   raycaster.params.Line.threshold = box.getSize(new THREE.Vector3()).length() / 500;
-  let over = null;
   const pick = (event) => {
     const r = renderer.domElement.getBoundingClientRect();
     const ndc = new THREE.Vector2(((event.clientX - r.left) / r.width) * 2 - 1, -((event.clientY - r.top) / r.height) * 2 + 1);
@@ -573,24 +545,89 @@ async function createViewer(host) {
     const hit = raycaster.intersectObjects(targets, false)[0];
     if (!hit) return null;
     const batch = batches.find((b) => b.mesh === hit.object);
-    return batch ? batchPartAt(batch, batch.isLines ? hit.index : hit.faceIndex * 3) : hit.object;
+    if (!batch) {
+      const part = entryOf.get(hit.object);
+      return part ? { part, elementKind: hit.object.userData.kind } : null;
+    }
+    const node = batchPartAt(batch, batch.isLines ? hit.index : hit.faceIndex * 3);
+    const part = entryOf.get(node);
+    if (!part) return null;
+    const index = batch.mesh.geometry.index.array;
+    const corners = batch.isLines ? [index[hit.index], index[hit.index + 1]] : [hit.face.a, hit.face.b, hit.face.c];
+    const local = root.worldToLocal(hit.point.clone());
+    const position = batch.mesh.geometry.attributes.position.array;
+    let nearest = corners[0], best = Infinity;
+    for (const v of corners) {
+      const d = Math.hypot(position[3 * v] - local.x, position[3 * v + 1] - local.y, position[3 * v + 2] - local.z);
+      if (d < best) (best = d), (nearest = v);
+    }
+    const bp = batchPartOf.get(node);
+    const ids = node.userData.nodeIds;
+    const vertex = nearest - bp.vStart;
+    return { part, elementKind: node.userData.kind, vertex, nodeId: ids ? ids[vertex] : undefined,
+             point: vertexAt(batch, bp, nearest) };
   };
+  let clickHides = true, measuring = false;
   renderer.domElement.addEventListener("pointermove", (event) => {
-    const node = clickHides.checked ? pick(event) : null;
-    if (over) rows.get(over.name)?.row.classList.remove("qg-over");
-    over = node;
-    pointer.textContent = node ? node.name : "";
-    if (over) rows.get(over.name)?.row.classList.add("qg-over");
+    if (event.buttons) return;
+    emit("pointer", clickHides || measuring ? pick(event) : null);
   });
   let downAt = null;
   renderer.domElement.addEventListener("pointerdown", (e) => (downAt = [e.clientX, e.clientY]));
   renderer.domElement.addEventListener("pointerup", (event) => {
     const still = downAt && Math.hypot(event.clientX - downAt[0], event.clientY - downAt[1]) < 4;
     downAt = null;
-    if (!still || !clickHides.checked) return;
-    const node = pick(event);
-    if (node) setShown(node, false);
+    if (!still) return;
+    const info = pick(event);
+    if (measuring) {
+      if (info && info.point) emit("pick", info);
+      return;
+    }
+    if (!clickHides || !info) return;
+    setShown(info.part.node, false);
+    emit("part", info.part);
+    emit("pointer", pick(event));
   });
+
+  const adapter = {
+    parts,
+    dynamic: !!action,
+    endTime: sceneExtras.endTime ?? frameTimes[frameTimes.length - 1] ?? NaN,
+    timeUnit: sceneExtras.timeUnit ?? "",
+    isShown: (p) => p.node.visible,
+    setShown: (p, on) => setShown(p.node, on),
+    time: () => modelTimeOf(keyTimes, frameTimes, state.time),
+    fraction: () => (clip ? state.time / clip.duration : 0),
+    seek: (f) => clip && setTime(f * clip.duration),
+    play: () => setPlaying(true),
+    pause: () => setPlaying(false),
+    get playing() { return state.playing; },
+    get reverse() { return state.reverse; },
+    setReverse: (on) => {
+      state.reverse = !!on;
+      emit("reverse");
+    },
+    get passSeconds() { return state.pass; },
+    setPassSeconds: (s) => (state.pass = s),
+    views: [[kFitAll, "Fit all"], ...kViews].filter(([n]) => n === kFitAll || viewNodes.has(n)).map(([name, label]) => ({ name, label })),
+    showView,
+    boundView: () => boundView,
+    setEdges: (on) => {
+      edges.forEach((w) => (w.visible = on));
+      pending.draw = true;
+    },
+    colours,
+    setClickHides: (on) => (clickHides = on),
+    stepStates: { on: false, set(on) { this.on = state.step = on; } },
+    scale: { value: 1, set(s) { this.value = state.scale = s; pending.draw = pending.place = true; } },
+    measure: { on: false, set(on) { this.on = measuring = on; } },
+    screenshot: () => new Promise((resolve) => renderer.domElement.toBlob(resolve, "image/png")),
+    on: (l) => listeners.add(l),
+  };
+  const setPlaying = (on) => {
+    state.playing = on && !!action;
+    emit("playing");
+  };
 
   const resize = () => {
     const w = sceneBox.clientWidth, h = sceneBox.clientHeight;
@@ -603,24 +640,32 @@ async function createViewer(host) {
   resize();
   fitAll();
   if (action) setTime(0);
-  showTime();
+  await buildPanel(panelBox, adapter);
   status.remove();
 
-  let last = performance.now(), lastText = 0, frames = 0;
+  // The next animation time while playing: the pass length scales the
+  // clip; stepping through states stops at each key on the way.
+  const advance = (dt) => {
+    const step = (dt * clip.duration) / state.pass;
+    let t = state.time + (state.reverse ? -step : step);
+    if (state.step) {
+      const k = keyTimes.findIndex((kt) => kt > state.time);
+      if (!state.reverse && k >= 0) t = Math.min(t, keyTimes[k]);
+      if (state.reverse) {
+        const below = keyTimes.filter((kt) => kt < state.time);
+        if (below.length) t = Math.max(t, below[below.length - 1]);
+      }
+    }
+    if (t > clip.duration + 1e-9 || (state.time >= clip.duration && !state.reverse)) t = 0;
+    else if (t < 0 || (state.time <= 0 && state.reverse)) t = clip.duration;
+    return Math.min(t, clip.duration);
+  };
+
+  let last = performance.now(), frames = 0;
   renderer.setAnimationLoop((now) => {
     const dt = (now - last) / 1000;
     last = now;
-    if (state.playing && clip) {
-      const advance = (dt * clip.duration) / state.pass;
-      let t = state.time + (state.reverse ? -advance : advance);
-      if (t > clip.duration) t = 0;
-      if (t < 0) t = clip.duration;
-      setTime(t);
-      if (now - lastText > 100) {
-        showTime();
-        lastText = now;
-      }
-    }
+    if (state.playing && clip) setTime(advance(dt));
     if (!pending.draw) return;
     refreshBatches();
     pending.draw = false;
@@ -629,9 +674,9 @@ async function createViewer(host) {
   });
 
   return {
-    gltf, state, partNodes, batches, rows, setTime, setPlaying, setShown, fitAll, showView,
+    gltf, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
-    frames: () => frames, camera, renderer, panel,
+    frames: () => frames, camera, renderer, panel: panelBox, box,
   };
 }
 

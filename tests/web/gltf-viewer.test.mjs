@@ -38,6 +38,7 @@ function glbFacts(file) {
     groups: parts.filter((n) => n.extras.deletionGroupOf).map((n) => ({
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
+    frameTimes: doc.animations[0].extras.frameTimes,
   };
 }
 
@@ -81,28 +82,29 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("the viewer loads the scene and lists every part, groups folded under their part", async () => {
-  const listed = await page.$$eval(".qg-parts label", (labels) => labels.map((l) => l.textContent.trim()));
-  assert.deepEqual(listed.slice().sort(), facts.names.slice().sort());
+test("the viewer lists every part once, its groups folded under it and named by the time they are gone", async () => {
+  const rows = await page.$$eval(".quarvis-parts > .quarvis-part", (items) => items.map((item) => ({
+    name: item.dataset.part,
+    label: item.querySelector(":scope > label").textContent.trim(),
+    groups: [...item.querySelectorAll(".quarvis-group")].map((g) => ({ name: g.dataset.part, label: g.textContent.trim() })),
+  })));
+  const owners = facts.names.filter((n) => !facts.groups.some((g) => g.name === n));
+  assert.deepEqual(rows.map((r) => r.name).sort(), owners.sort());
+  for (const row of rows) assert.equal(row.label, row.name.replace(/^part_/, ""));
   for (const g of facts.groups) {
-    const owner = await page.$eval(`.qg-parts label[title]`, () => true).catch(() => false);
-    assert.ok(owner, "groups carry their erosion time");
-    const foldedUnder = await page.evaluate((name) => {
-      const label = [...document.querySelectorAll(".qg-groups label")].find((l) => l.textContent.trim() === name);
-      const groups = label?.closest(".qg-groups");
-      return groups?.previousElementSibling?.querySelector("label")?.textContent.trim();
-    }, g.name);
-    assert.equal(foldedUnder, g.owner, g.name);
+    const row = rows.find((r) => r.name === g.owner);
+    const listed = row?.groups.find((x) => x.name === g.name);
+    assert.ok(listed, `${g.name} under ${g.owner}`);
+    // Gone at the first frame after the deletion time.
+    const gone = facts.frameTimes.find((t) => t > g.time * (1 + 1e-5));
+    assert.equal(listed.label, `gone at t\u00a0=\u00a0${Number(gone.toPrecision(4))}`, g.name);
   }
   assert.deepEqual(problems, []);
 });
 
 test("hiding a part hides its groups; All shows everything again", async () => {
   const owner = facts.groups[0].owner;
-  await page.evaluate((name) => {
-    const label = [...document.querySelectorAll(".qg-parts label")].find((l) => l.textContent.trim() === name);
-    label.querySelector("input").click();
-  }, owner);
+  await page.click(`.quarvis-part[data-part="${owner}"] > label > input`);
   const hidden = await page.evaluate(async (names) => {
     const v = await window.QuarvisGltfViewer.ready;
     return names.map((n) => v.partNodes.find((p) => p.name === n).visible);
@@ -130,7 +132,11 @@ test("the pointer names the part under it; a click hides that part alone", async
       return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
     }, name);
     await page.mouse.move(at.x, at.y);
-    assert.equal(await page.$eval(".qg-pointer", (e) => e.textContent), name);
+    assert.equal(await page.$eval(".quarvis-part-name", (e) => e.dataset.part), name);
+    // The pick names the element's kind, that the scene gives no element
+    // ids, and the nearest point with its coordinates.
+    assert.match(await page.$eval(".quarvis-pick", (e) => e.textContent),
+                 /^Element: \w+ \(the scene gives no element ids\)\n(Node \d+|Point) \([-0-9.e]+, [-0-9.e]+, [-0-9.e]+\)/);
     await page.mouse.down();
     await page.mouse.up();
     const shown = await page.evaluate(async () =>
@@ -139,7 +145,7 @@ test("the pointer names the part under it; a click hides that part alone", async
     for (const [part, visible] of Object.entries(shown))
       assert.equal(visible, part !== name && !ownGroups.includes(part), `${part} after a click on ${name}`);
     await page.mouse.move(at.x, at.y + 1);
-    assert.notEqual(await page.$eval(".qg-pointer", (e) => e.textContent), name, "a hidden part is not picked");
+    assert.notEqual(await page.$eval(".quarvis-part-name", (e) => e.dataset.part), name, "a hidden part is not picked");
     await page.getByRole("button", { name: "All", exact: true }).click();
   }
   assert.deepEqual(problems, []);
@@ -151,18 +157,18 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
     v.setTime(0);
     return v.modelTime();
   });
-  await page.getByRole("button", { name: /Play/ }).click();
+  await page.click(".quarvis-play");
   await page.waitForTimeout(1500);
   const playing = await page.evaluate(async () => {
     const v = await window.QuarvisGltfViewer.ready;
     const mesh = v.partNodes.find((p) => p.morphTargetInfluences);
-    return { time: v.modelTime(), weights: mesh.morphTargetInfluences.slice(), text: document.querySelector(".qg-time").textContent };
+    return { time: v.modelTime(), weights: mesh.morphTargetInfluences.slice(), text: document.querySelector(".quarvis-time").textContent };
   });
-  await page.getByRole("button", { name: /Pause/ }).click();
+  await page.click(".quarvis-pause");
   assert.equal(before, 0);
   assert.ok(playing.time > 0, JSON.stringify(playing));
   assert.ok(playing.weights.some((w, i) => i > 0 && w > 0), "a later frame is weighted");
-  assert.match(playing.text, /^t = [0-9.e-]+$/);
+  assert.match(playing.text, new RegExp(`^t = [0-9.e-]+ of ${Number(facts.endTime.toPrecision(4))}$`));
 
   // Half-way through the crash: the groups eroded by then are gone, the
   // others still there.
