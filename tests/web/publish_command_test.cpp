@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/deck_text.h"
 #include "support/run_command.h"
@@ -183,7 +184,11 @@ TEST_F(PublishCommandTest, AnEarlierFolderIsReplacedOnlyWhenItIsAPublishedOneAnd
 // A glTF scene alone goes with the three.js viewer and the files of
 // three.js it imports; beside a VRML scene only with --gltf, which needs one.
 TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
-  for (const char* f : {"web/quarvis-gltf-viewer.js", "web/quarvis-gltf-viewer.css"}) Touch(f);
+  const std::vector<std::string> viewer = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
+                                           "gltf/build-scene.js", "gltf/from-gltf.js", "gltf/from-record.js",
+                                           "gltf/glb.js", "gltf/load-record.js", "gltf/load-scene.js",
+                                           "gltf/read-bytes.js", "gltf/scene-worker.js"};
+  for (const std::string& f : viewer) Touch("web/" + f);
   for (const char* f : {"LICENSE", "package.json", "build/three.module.js", "build/three.core.js", "build/three.cjs",
                         "examples/jsm/loaders/GLTFLoader.js", "examples/jsm/loaders/OBJLoader.js",
                         "examples/jsm/utils/BufferGeometryUtils.js", "examples/jsm/utils/SkeletonUtils.js",
@@ -194,15 +199,16 @@ TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
   CommandResult r = RunCommand(publish + "models/frame");
   ASSERT_EQ(r.status, 0) << r.err;
   const fs::path out = Folder() / "models/frame_web";
-  EXPECT_EQ(FilesUnder(out), WithPanel({"index.html", "frame.glb", "viewer/quarvis-gltf-viewer.js",
-                                                     "viewer/quarvis-gltf-viewer.css", "viewer/three/LICENSE",
+  std::set<std::string> expected = WithPanel({"index.html", "frame.glb", "viewer/three/LICENSE",
                                                      "viewer/three/build/three.module.js",
                                                      "viewer/three/build/three.core.js",
                                                      "viewer/three/examples/jsm/loaders/GLTFLoader.js",
                                                      "viewer/three/examples/jsm/utils/BufferGeometryUtils.js",
                                                      "viewer/three/examples/jsm/utils/SkeletonUtils.js",
                                                      "viewer/three/examples/jsm/controls/OrbitControls.js",
-                                                     "viewer/three/examples/jsm/libs/meshopt_decoder.module.js"}));
+                                                     "viewer/three/examples/jsm/libs/meshopt_decoder.module.js"});
+  for (const std::string& f : viewer) expected.insert("viewer/" + f);
+  EXPECT_EQ(FilesUnder(out), expected);
   // Either viewer refuses to publish without the shared panel.
   fs::remove("web/panel/labels.js");
   r = RunCommand(publish + "models/frame");
