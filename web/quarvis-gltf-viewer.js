@@ -394,7 +394,7 @@ async function createViewer(host) {
   };
 
   // Shaders compiled without blocking the page (where the browser can).
-  await renderer.compileAsync(scene, camera);
+  if (renderer.extensions.has("KHR_parallel_shader_compile")) await renderer.compileAsync(scene, camera);
 
   // Drawing follows the GPU: a frame is drawn only once the previous one is
   // done (a fence), so the page never waits on a slow rasterizer with a
