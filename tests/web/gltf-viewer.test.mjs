@@ -55,6 +55,7 @@ before(async () => {
   const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-chromium-"));
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
+    acceptDownloads: true,
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
            "--disable-sync", "--no-first-run"],
@@ -214,5 +215,108 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(artefacts, "gltf-viewer.png") });
   console.log(`# screenshot: ${path.join(artefacts, "gltf-viewer.png")}`);
+  assert.deepEqual(problems, []);
+});
+
+// The screen point of the middle of a part's drawn points.
+function partOnScreen(name) {
+  return page.evaluate(async (name) => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
+    const part = batch.parts.find((p) => p.node.name === name);
+    const points = batch.mesh.geometry.attributes.position.array;
+    const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+    for (let i = 3 * part.vStart; i < 3 * (part.vStart + part.vCount); ++i) {
+      lo[i % 3] = Math.min(lo[i % 3], points[i]);
+      hi[i % 3] = Math.max(hi[i % 3], points[i]);
+    }
+    const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
+      .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
+    const r = v.renderer.domElement.getBoundingClientRect();
+    return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
+  }, name);
+}
+
+test("measuring: two clicks give the distance between the nearest points, and hide nothing", async () => {
+  await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).setTime(0));
+  await page.check(".quarvis-measure");
+  for (const name of ["part_Impactor", "part_Tube_middle"]) {
+    const at = await partOnScreen(name);
+    await page.mouse.click(at.x, at.y);
+  }
+  const text = await page.textContent(".quarvis-measure-result");
+  const numbers = (s) => s.match(/-?[0-9.]+(e-?[0-9]+)?/g).map(Number);
+  const m = /^Distance (\S+) from point \(([^)]*)\) to point \(([^)]*)\)$/.exec(text);
+  assert.ok(m, text);
+  const [a, b] = [numbers(m[2]), numbers(m[3])];
+  assert.ok(Math.abs(Number(m[1]) - Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])) < 1e-3 * Number(m[1]), text);
+  assert.ok(Number(m[1]) > 0, text);
+  const shown = await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).partNodes.every((p) => p.visible));
+  assert.ok(shown, "measuring hides nothing");
+  await page.uncheck(".quarvis-measure");
+  assert.deepEqual(problems, []);
+});
+
+test("the deformation scale multiplies the displacements drawn", async () => {
+  const drawnAt = (scale) => page.evaluate(async ([scale, t]) => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const input = document.querySelector(".quarvis-scale input");
+    input.value = String(scale);
+    input.dispatchEvent(new Event("change"));
+    v.setTime(t);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
+  }, [scale, facts.endTime / 2]);
+  const base = await page.evaluate(async () => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    return Array.from(batch.base.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
+  });
+  const [zero, one, two] = [await drawnAt(0), await drawnAt(1), await drawnAt(2)];
+  zero.forEach((x, i) => assert.ok(Math.abs(x - base[i]) < 1e-6, `scale 0 draws the first state (${i})`));
+  assert.ok(one.some((x, i) => Math.abs(x - base[i]) > 1e-4), "the impactor has moved half-way through");
+  two.forEach((x, i) => assert.ok(Math.abs(x - base[i] - 2 * (one[i] - base[i])) < 1e-4, `scale 2 doubles (${i})`));
+  await drawnAt(1);
+  assert.deepEqual(problems, []);
+});
+
+test("stepping through states draws every state of a fast pass", async () => {
+  const drawn = await page.evaluate(async () => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const pass = document.querySelector(".quarvis-speed input");
+    pass.value = "0.2";
+    pass.dispatchEvent(new Event("change"));
+    document.querySelector(".quarvis-step").click();
+    v.setTime(0);
+    const times = new Set();
+    const render = v.renderer.render.bind(v.renderer);
+    v.renderer.render = (s, c) => {
+      times.add(v.state.time);
+      render(s, c);
+    };
+    v.setPlaying(true);
+    await new Promise((r) => setTimeout(r, 4000));
+    v.setPlaying(false);
+    v.renderer.render = render;
+    document.querySelector(".quarvis-step").click();
+    pass.value = "5";
+    pass.dispatchEvent(new Event("change"));
+    return { times: [...times], keys: v.model.animation.keyTimes };
+  });
+  const missed = drawn.keys.filter((k) => !drawn.times.some((t) => Math.abs(t - k) < 1e-9));
+  assert.deepEqual(missed, [], `${drawn.times.length} frames drawn`);
+  assert.deepEqual(problems, []);
+});
+
+test("the screenshot button saves a PNG of the view", async () => {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(".quarvis-screenshot")]);
+  const file = path.join(artefacts, "gltf-screenshot-button.png");
+  await download.saveAs(file);
+  const bytes = readFileSync(file);
+  assert.deepEqual([...bytes.subarray(1, 4)].map((c) => String.fromCharCode(c)).join(""), "PNG");
+  assert.ok(bytes.length > 1000, `${bytes.length} bytes`);
   assert.deepEqual(problems, []);
 });

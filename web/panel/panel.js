@@ -255,14 +255,14 @@ function buildDisplay(panel, adapter) {
   if (adapter.measure) {
     const result = element("output", "quarvis-measure-result");
     const picks = [];
-    box.appendChild(checkbox("quarvis-measure", "Measure: click two nodes", false, (on) => {
+    box.appendChild(checkbox("quarvis-measure", "Measure: click two points", false, (on) => {
       adapter.measure.set(on);
       picks.length = 0;
-      result.textContent = on ? "Click the first node" : "";
+      result.textContent = on ? "Click the first point" : "";
     }));
     box.appendChild(result);
     adapter.on((what, info) => {
-      if (what !== "pick" || !info || info.nodeId === undefined) return;
+      if (what !== "pick" || !info || !info.point) return;
       if (picks.length === 2) picks.length = 0;
       picks.push(info);
       result.textContent = measureText(picks, adapter);

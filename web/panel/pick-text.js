@@ -18,10 +18,16 @@ export function pickText(info, adapter) {
   return lines.join("\n");
 }
 
-// The distance between the two last picked nodes.
+// A picked point: its node when the scene gives node ids.
+function pointName(info) {
+  return info.nodeId !== undefined ? "node " + info.nodeId : "point " + coordinates(info.point);
+}
+
+// The distance between the two last picked points (the nearest corner of
+// the element under each click).
 export function measureText(picks) {
-  if (picks.length < 2) return "Node " + picks[0].nodeId + "; click the second node";
+  if (picks.length < 2) return "From " + pointName(picks[0]) + "; click the second point";
   const [a, b] = picks;
   const d = Math.hypot(a.point[0] - b.point[0], a.point[1] - b.point[1], a.point[2] - b.point[2]);
-  return "Nodes " + a.nodeId + " – " + b.nodeId + ": distance " + Number(d.toPrecision(5));
+  return "Distance " + Number(d.toPrecision(5)) + " from " + pointName(a) + " to " + pointName(b);
 }
