@@ -629,10 +629,47 @@
       if (this.viewPartName)
         this.viewPartName.getField("PartNameText").addFieldCallback(this, (value) => {
           const part = byName.get(String(value));
+          this.pointed = part;
           this.emit("pointer", part ? { part } : null);
         });
+      // Where the pointer is on a part (its touch sensor's hit point): the
+      // nearest point of the part at the time shown, at most ten times a
+      // second.
+      let latest = null, scheduled = false;
+      const report = () => {
+        scheduled = false;
+        if (!latest) return;
+        const [part, hit] = latest;
+        // Only while the scene still names that part under the pointer.
+        if (part !== this.pointed) return;
+        const point = this.nearestPoint(part, hit);
+        if (point) this.emit("pointer", { part, point });
+      };
+      for (const part of this.allParts) {
+        const touch = namedNode(this.scene, part.name + "_BodyTouch");
+        if (!touch) continue;
+        touch.getField("hitPoint_changed").addFieldCallback(this, (value) => {
+          latest = [part, [value.x, value.y, value.z]];
+          if (!scheduled) {
+            scheduled = true;
+            setTimeout(report, 100);
+          }
+        });
+      }
       for (const node of this.fittedViews.values())
         node.getField("isBound").addFieldCallback(this, () => this.emit("view"));
+    }
+
+    // The point of a part nearest a hit point, where it is now.
+    nearestPoint(part, hit) {
+      const coordinate = namedNode(this.scene, part.name + "_Coordinate");
+      if (!coordinate) return null;
+      let best = null, distance = Infinity;
+      for (const p of coordinate.getField("point")) {
+        const d = (p.x - hit[0]) ** 2 + (p.y - hit[1]) ** 2 + (p.z - hit[2]) ** 2;
+        if (d < distance) (distance = d), (best = [p.x, p.y, p.z]);
+      }
+      return best;
     }
 
     // A part named PART_tsK is a deletion group of PART: the elements of

@@ -466,6 +466,11 @@ async function checkPointer(page, parts) {
   );
   assert.equal(await sceneRead(page, "return field('ViewPartName', 'PartNameText');"), target.part);
   assert.equal(await page.getAttribute(`.quarvis-part[data-part="${target.part}"]`, "class"), "quarvis-part quarvis-pointed");
+  // The nearest point of the part under the pointer, with its coordinates;
+  // the scene gives no element or node ids, and the panel says so.
+  await page.waitForFunction(() => /^Point \(/m.test(document.querySelector(".quarvis-pick").textContent));
+  assert.match(await page.textContent(".quarvis-pick"),
+               /^Element: the scene gives no element ids\nPoint \([-0-9.e]+, [-0-9.e]+, [-0-9.e]+\) \(the scene gives no node ids\)/);
 
   await page.mouse.click(target.x, target.y);
   await frames(page, 2);
