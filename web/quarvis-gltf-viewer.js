@@ -13,6 +13,7 @@ import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 import { boxCorners, buildPanel, displayName, fitDistance, groupTimes, kDefaultPassSeconds, kFitAll, kViews, nearWhite,
          partColour } from "./panel/panel.js";
 import { batchPartAt, placeBatch, showBatch, vertexAt } from "./gltf/batch.js";
+import { pickFaces } from "./gltf/pick.js";
 import { loadSceneRecord } from "./gltf/load-scene.js";
 import { modelFromRecord } from "./gltf/from-record.js";
 
@@ -263,25 +264,11 @@ async function createViewer(host) {
   // or line, at the time shown.
   const raycaster = new THREE.Raycaster();
   raycaster.params.Line.threshold = box.getSize(new THREE.Vector3()).length() / 500;
-  const pick = (event) => {
-    const r = renderer.domElement.getBoundingClientRect();
-    const ndc = new THREE.Vector2(((event.clientX - r.left) / r.width) * 2 - 1, -((event.clientY - r.top) / r.height) * 2 + 1);
-    raycaster.setFromCamera(ndc, camera);
-    refreshBatches();
-    const targets = [...batches.map((b) => b.mesh), ...drawnAlone.filter((n) => n.visible && n.scale.x !== 0)];
-    const hit = raycaster.intersectObjects(targets, false)[0];
-    if (!hit) return null;
-    const batch = batches.find((b) => b.mesh === hit.object);
-    if (!batch) {
-      const part = entryOf.get(hit.object);
-      return part ? { part, elementKind: hit.object.userData.kind } : null;
-    }
-    const node = batchPartAt(batch, batch.isLines ? hit.index : hit.faceIndex * 3);
+  // The nearest of a pick's corners to the hit point (in the batch's
+  // frame): the part, its kind and that point at the time shown.
+  const pickInfo = (batch, node, corners, local) => {
     const part = entryOf.get(node);
     if (!part) return null;
-    const index = batch.mesh.geometry.index.array;
-    const corners = batch.isLines ? [index[hit.index], index[hit.index + 1]] : [hit.face.a, hit.face.b, hit.face.c];
-    const local = root.worldToLocal(hit.point.clone());
     const position = batch.mesh.geometry.attributes.position.array;
     let nearest = corners[0], best = Infinity;
     for (const v of corners) {
@@ -294,10 +281,50 @@ async function createViewer(host) {
     return { part, elementKind: node.userData.kind, vertex, nodeId: ids ? ids[vertex] : undefined,
              point: vertexAt(batch, bp, nearest) };
   };
+  // Faces through the parts' boxes (pick.js; every triangle when the
+  // deformation scale moves points out of them), lines and textured parts
+  // through three.js's raycaster; the nearest hit wins.
+  const pick = (event) => {
+    const r = renderer.domElement.getBoundingClientRect();
+    const ndc = new THREE.Vector2(((event.clientX - r.left) / r.width) * 2 - 1, -((event.clientY - r.top) / r.height) * 2 + 1);
+    raycaster.setFromCamera(ndc, camera);
+    refreshBatches();
+    const faces = batches.find((b) => !b.isLines);
+    let faceHit = null;
+    if (faces) {
+      const origin = root.worldToLocal(raycaster.ray.origin.clone());
+      const direction = root.worldToLocal(raycaster.ray.origin.clone().add(raycaster.ray.direction)).sub(origin);
+      if (state.scale !== 1) for (const part of faces.parts) part.box = undefined;
+      faceHit = pickFaces(faces, origin.toArray(), direction.toArray());
+    }
+    const others = [...batches.filter((b) => b.isLines).map((b) => b.mesh), ...drawnAlone.filter((n) => n.visible && n.scale.x !== 0)];
+    const hit = raycaster.intersectObjects(others, false)[0];
+    if (faceHit && (!hit || faceHit.distance <= hit.distance)) {
+      const local = root.worldToLocal(raycaster.ray.at(faceHit.distance, new THREE.Vector3()));
+      return pickInfo(faces, faceHit.part.node, faceHit.corners, local);
+    }
+    if (!hit) return null;
+    const batch = batches.find((b) => b.mesh === hit.object);
+    if (!batch) {
+      const part = entryOf.get(hit.object);
+      return part ? { part, elementKind: hit.object.userData.kind } : null;
+    }
+    const index = batch.mesh.geometry.index.array;
+    const node = batchPartAt(batch, hit.index);
+    return pickInfo(batch, node, [index[hit.index], index[hit.index + 1]], root.worldToLocal(hit.point.clone()));
+  };
   let clickHides = true, measuring = false;
+  // The pointer is picked at most once per frame (a large model's pick
+  // takes a while).
+  let moved = null;
   renderer.domElement.addEventListener("pointermove", (event) => {
     if (event.buttons) return;
-    emit("pointer", clickHides || measuring ? pick(event) : null);
+    if (!moved) requestAnimationFrame(() => {
+      const last = moved;
+      moved = null;
+      emit("pointer", clickHides || measuring ? pick(last) : null);
+    });
+    moved = event;
   });
   let downAt = null;
   renderer.domElement.addEventListener("pointerdown", (e) => (downAt = [e.clientX, e.clientY]));
@@ -426,7 +453,7 @@ async function createViewer(host) {
   });
 
   return {
-    model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView,
+    model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
     frames: () => frames, camera, renderer, panel: panelBox, box,
   };

@@ -141,7 +141,8 @@ test("the pointer names the part under it; a click hides that part alone", async
       return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
     }, name);
     await page.mouse.move(at.x, at.y);
-    assert.equal(await page.$eval(".quarvis-part-name", (e) => e.dataset.part), name);
+    // Picked on the next frame.
+    await page.waitForFunction((name) => document.querySelector(".quarvis-part-name").dataset.part === name, name);
     // The pick names the element's kind, that the scene gives no element
     // ids, and the nearest point with its coordinates.
     assert.match(await page.$eval(".quarvis-pick", (e) => e.textContent),
@@ -154,6 +155,7 @@ test("the pointer names the part under it; a click hides that part alone", async
     for (const [part, visible] of Object.entries(shown))
       assert.equal(visible, part !== name && !ownGroups.includes(part), `${part} after a click on ${name}`);
     await page.mouse.move(at.x, at.y + 1);
+    await page.waitForTimeout(200);
     assert.notEqual(await page.$eval(".quarvis-part-name", (e) => e.dataset.part), name, "a hidden part is not picked");
     await page.getByRole("button", { name: "All", exact: true }).click();
   }

@@ -155,14 +155,21 @@ function modelBox(batches, parts, animation) {
     const until = part.extras.deleteTime ?? Infinity;
     const frames = [-1, ...(extras.keyFrames ?? []).filter((f) => extras.frameTimes[f] <= until)];
     const from = 3 * e.vStart, n = 3 * e.vCount;
+    // The part's own box too (for picking): every frame it is shown in.
+    const plo = [Infinity, Infinity, Infinity], phi = [-Infinity, -Infinity, -Infinity];
     for (const f of frames) {
       const t = f >= 0 ? e.targets[f] : null;
       if (f >= 0 && !t) continue;
       for (let j = 0; j < n; ++j) {
         const c = j % 3, v = b.base[from + j] + (t ? t[j] : 0);
-        if (v < lo[c]) lo[c] = v;
-        if (v > hi[c]) hi[c] = v;
+        if (v < plo[c]) plo[c] = v;
+        if (v > phi[c]) phi[c] = v;
       }
+    }
+    e.box = [...plo, ...phi];
+    for (let c = 0; c < 3; ++c) {
+      lo[c] = Math.min(lo[c], plo[c]);
+      hi[c] = Math.max(hi[c], phi[c]);
     }
   }
   return lo[0] <= hi[0] ? { min: lo, max: hi } : null;
