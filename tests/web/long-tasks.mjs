@@ -1,5 +1,6 @@
 // Records a page's long tasks (main-thread tasks over 50 ms) from its very
-// start: window.quarvisLongTasks holds their durations in ms.
+// start: window.quarvisLongTasks holds their durations in ms. Takes a page
+// or a browser context (every page it opens).
 export async function watchLongTasks(page) {
   await page.addInitScript(() => {
     window.quarvisLongTasks = [];
