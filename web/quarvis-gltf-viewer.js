@@ -27,6 +27,16 @@ function element(tag, className, text) {
   return e;
 }
 
+// The address of a three.js addon as the page's import map names it (for
+// the worker, which has no import map). import.meta.resolve where the
+// browser has it; older engines (Qt WebEngine 6.4) read the map itself.
+function addonUrl(path) {
+  if (typeof import.meta.resolve === "function") return import.meta.resolve("three/addons/" + path);
+  const map = document.querySelector('script[type="importmap"]');
+  const folder = map ? JSON.parse(map.textContent).imports?.["three/addons/"] : null;
+  return new URL(path, new URL(folder ?? "./three/examples/jsm/", document.baseURI)).href;
+}
+
 // The model time of an animation time: the frame times interpolated over
 // the weight keys' times.
 function modelTimeOf(keyTimes, frameTimes, t) {
@@ -88,7 +98,7 @@ async function createViewer(host) {
       : `${stageText[stage] ?? stage} ${url}` + (total > 1 ? `: ${done} of ${total} parts` : " …");
   };
   try {
-    const decoderUrl = import.meta.resolve("three/addons/libs/meshopt_decoder.module.js");
+    const decoderUrl = addonUrl("libs/meshopt_decoder.module.js");
     const loaded = await loadSceneRecord(url, decoderUrl, onProgress);
     if (loaded.record) model = modelFromRecord(loaded.record);
     else {
