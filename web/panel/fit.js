@@ -25,8 +25,9 @@ export function fitDistance(corners, right, up, back, fovOfSmallerSide, aspect) 
   for (const corner of corners) {
     const d = corner.map((v, k) => v - centre[k]);
     const x = Math.abs(dot(d, right)), y = Math.abs(dot(d, up)), z = dot(d, back);
-    distance = Math.max(distance, z + x / tanH, z + y / tanV);
+    // A 5 % margin on the picture's sides.
+    distance = Math.max(distance, z + (1.05 * x) / tanH, z + (1.05 * y) / tanV);
     size = Math.max(size, Math.hypot(...d));
   }
-  return { centre, distance: Math.max(distance * 1.05, size * 1e-3, 1e-6) };
+  return { centre, distance: Math.max(distance, size * 1e-3, 1e-6) };
 }
