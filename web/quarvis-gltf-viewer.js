@@ -91,11 +91,10 @@ async function createViewer(host) {
   host.append(sceneBox, panelBox);
 
   let model;
-  const stageText = { Loading: "Loading", Decoding: "Decoding", Building: "Building" };
   const onProgress = (stage, done, total) => {
     status.textContent = stage === "Loading"
       ? `Loading ${url}: ${(done / 1e6).toFixed(1)}` + (total ? ` of ${(total / 1e6).toFixed(1)} MB` : " MB")
-      : `${stageText[stage] ?? stage} ${url}` + (total > 1 ? `: ${done} of ${total} parts` : " …");
+      : `${stage} ${url}` + (total > 1 ? `: ${done} of ${total} parts` : " …");
   };
   try {
     const decoderUrl = addonUrl("libs/meshopt_decoder.module.js");

@@ -11,7 +11,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -321,4 +321,25 @@ test("the screenshot button saves a PNG of the view", async () => {
   assert.deepEqual([...bytes.subarray(1, 4)].map((c) => String.fromCharCode(c)).join(""), "PNG");
   assert.ok(bytes.length > 1000, `${bytes.length} bytes`);
   assert.deepEqual(problems, []);
+});
+
+test("a damaged scene file is named with what is wrong, in the scene's place", async () => {
+  const folder = path.join(work, "crash_tube_web");
+  const good = readFileSync(path.join(folder, "crash_tube.glb"));
+  const index = readFileSync(path.join(folder, "index.html"), "utf8");
+  const cases = [
+    ["not-gltf.glb", Buffer.from("PK\x03\x04 a zip file, not a scene".padEnd(64, ".")), /not-gltf\.glb: not a binary glTF file/],
+    ["cut.glb", good.subarray(0, Math.floor(good.length / 2)), /cut\.glb: the file is cut short: \d+ of its \d+ bytes/],
+  ];
+  for (const [name, bytes, expected] of cases) {
+    writeFileSync(path.join(folder, name), bytes);
+    writeFileSync(path.join(folder, name + ".html"), index.replaceAll("crash_tube.glb", name));
+    const other = await browser.newPage();
+    const errors = [];
+    other.on("pageerror", (e) => errors.push(e.message));
+    await other.goto(`${server.origin}/${name}.html`);
+    await other.waitForSelector(".qg-status.qg-error");
+    assert.match(await other.textContent(".qg-status"), expected);
+    await other.close();
+  }
 });

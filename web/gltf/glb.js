@@ -20,10 +20,12 @@ export function parseGlb(buffer) {
   const view = new DataView(buffer);
   if (bytes.length < 20 || view.getUint32(0, true) !== 0x46546c67)
     throw new GlbError("not a binary glTF file (no 'glTF' header)");
-  const length = Math.min(view.getUint32(8, true), bytes.length);
+  const length = view.getUint32(8, true);
+  if (length > bytes.length) throw new GlbError(`the file is cut short: ${bytes.length} of its ${length} bytes`);
   let json = null, bin = new Uint8Array(0);
   for (let at = 12; at + 8 <= length; ) {
     const size = view.getUint32(at, true), type = view.getUint32(at + 4, true);
+    if (at + 8 + size > length) throw new GlbError(`a chunk at byte ${at} runs past the end of the file`);
     const chunk = bytes.subarray(at + 8, at + 8 + size);
     if (type === 0x4e4f534a) json = JSON.parse(new TextDecoder().decode(chunk));
     else if (type === 0x004e4942) bin = chunk;
