@@ -1,13 +1,16 @@
 #!/usr/bin/env node
 // A published glTF scene (quarvis publish on BASE.glb) in headless chromium
 // with software WebGL: time from opening the page to the first frame drawn
-// with the scene, then frames per second while the animation plays.
+// with the scene, frames per second while the animation plays, and the
+// page's long tasks (main-thread tasks over 50 ms, PerformanceObserver
+// 'longtask') while loading and while playing.
 //
 // Usage: node bench/gltf-viewer-load.mjs PUBLISHED_FOLDER [SECONDS_OF_PLAY]
 
 import { chromium } from "playwright-core";
 import path from "node:path";
 import { startServer } from "../tests/web/static-server.mjs";
+import { watchLongTasks } from "../tests/web/long-tasks.mjs";
 
 const folder = path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] ?? 10);
@@ -19,6 +22,7 @@ const browser = await chromium.launch({
 });
 const page = await browser.newPage({ viewport: { width: 1200, height: 660 } });
 page.setDefaultTimeout(600000);
+await watchLongTasks(page);
 const opened = performance.now();
 await page.goto(server.origin + "/");
 await page.evaluate(async () => {
@@ -27,6 +31,7 @@ await page.evaluate(async () => {
   while (v.frames() === first) await new Promise((r) => requestAnimationFrame(r));
 });
 const ready = (performance.now() - opened) / 1000;
+const loading = await page.evaluate(() => window.quarvisLongTasks.splice(0));
 const played = await page.evaluate(async (s) => {
   const v = await window.QuarvisGltfViewer.ready;
   v.setPlaying(true);
@@ -34,6 +39,9 @@ const played = await page.evaluate(async (s) => {
   await new Promise((r) => setTimeout(r, s * 1000));
   return { frames: v.frames() - from, ms: performance.now() - t0 };
 }, seconds);
+const playing = await page.evaluate(() => window.quarvisLongTasks.splice(0));
+const longest = (tasks) => tasks.reduce((m, t) => Math.max(m, t), 0).toFixed(0);
 console.log(`first frame ${ready.toFixed(1)} s after opening; playing ${(played.frames / (played.ms / 1000)).toFixed(1)} frames/s`);
+console.log(`long tasks: loading ${loading.length}, longest ${longest(loading)} ms; playing ${playing.length}, longest ${longest(playing)} ms`);
 await browser.close();
 server.srv.close();

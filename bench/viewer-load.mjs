@@ -3,7 +3,9 @@
 // `quarvis publish` on 127.0.0.1, opens it in Debian's chromium (headless,
 // software WebGL) and reports the time to load and build the scene, the time
 // of the first frame, and, while the panel plays the morph, the frames drawn
-// and whether the parts move. Prints the loading messages as they change.
+// and whether the parts move, and the page's long tasks (main-thread tasks
+// over 50 ms) once the scene is built, still and playing. Prints the loading
+// messages as they change.
 //
 // Usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE]
 
@@ -13,6 +15,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
 import { startServer } from "../tests/web/static-server.mjs";
+import { watchLongTasks } from "../tests/web/long-tasks.mjs";
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,
@@ -38,7 +41,8 @@ const browser = await chromium.launchPersistentContext(profile, {
   args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
 });
 try {
-  const page = browser.pages()[0] ?? (await browser.newPage());
+  await watchLongTasks(browser);
+  const page = await browser.newPage();
   page.setDefaultTimeout(0);
   page.on("console", (m) => {
     if ((m.type() === "error" || m.type() === "warning") && !/GL Driver Message|GPU stall/.test(m.text()))
@@ -90,6 +94,8 @@ try {
       }
       return s;
     });
+  // Long tasks from here on: the scene is built.
+  await page.evaluate(() => window.quarvisLongTasks.splice(0));
   const before = await sum();
   await page.evaluate(() => {
     window.__frames = 0;
@@ -111,6 +117,8 @@ try {
     say(`frames ${times.at(-1)[0]}, time shown ${times.at(-1)[1]}`);
   }
   const after = await sum();
+  const tasks = await page.evaluate(() => window.quarvisLongTasks.splice(0));
+  say(`long tasks once built: ${tasks.length}, longest ${Math.round(tasks.reduce((m, t) => Math.max(m, t), 0))} ms`);
   const frames = times.at(-1)?.[0] ?? 0;
   say(
     `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${after !== before ? "moved" : "did not move"}`,

@@ -52,18 +52,6 @@
   }
 
   const ownScript = document.currentScript;
-  const VIEWPOINTS = [
-    ["Normal", "Normal"],
-    ["Front", "Front"],
-    ["Rear", "Rear"],
-    ["Top", "Top"],
-    ["Bottom", "Bottom"],
-    ["Right_Side", "Right"],
-    ["Left_Side", "Left"],
-  ];
-  const FIT_ALL = "FitAll";
-  const PLAY_SECONDS = [2, 5, 10, 20, 60];
-  const DEFAULT_PLAY_SECONDS = 5;
 
   // ------------------------------------------------------------ locations
 
@@ -86,16 +74,23 @@
 
   // ------------------------------------------------------------ resources
 
+  // The viewer's style and the shared panel's (the panel shows its status
+  // while the scene loads).
   let stylePromise = null;
   function loadStyle() {
     if (!stylePromise) {
-      stylePromise = new Promise((resolve) => {
-        const link = document.createElement("link");
-        link.rel = "stylesheet";
-        link.href = new URL("quarvis-viewer.css", viewerBase()).href;
-        link.onload = link.onerror = () => resolve();
-        (document.head || document.documentElement).appendChild(link);
-      });
+      stylePromise = Promise.all(
+        ["quarvis-viewer.css", "panel/panel.css"].map(
+          (file) =>
+            new Promise((resolve) => {
+              const link = document.createElement("link");
+              link.rel = "stylesheet";
+              link.href = new URL(file, viewerBase()).href;
+              link.onload = link.onerror = () => resolve();
+              (document.head || document.documentElement).appendChild(link);
+            }),
+        ),
+      );
     }
     return stylePromise;
   }
@@ -144,6 +139,14 @@
       });
     }
     return readerPromise;
+  }
+
+  // The panel shared with the glTF viewer: ES modules in panel/ beside the
+  // style sheet (a dynamic import works from this classic script).
+  let panelPromise = null;
+  function loadPanel() {
+    if (!panelPromise) panelPromise = import(new URL("panel/panel.js", viewerBase()).href);
+    return panelPromise;
   }
 
   // A file that cannot be read at all (missing, refused): .status is the
@@ -262,16 +265,6 @@
     }
   }
 
-  // Scene names are "part_" and the deck's name; the panel shows the latter.
-  function displayName(name) {
-    return name.startsWith("part_") && name.length > 5 ? name.slice(5) : name;
-  }
-
-  function formatTime(value) {
-    if (!isFinite(value)) return "–";
-    return Number(value.toPrecision(4)).toString();
-  }
-
   // The box around every point of the scene, at every key of the morph: the
   // reader's vec3 arrays are the Coordinate points and the interpolators'
   // key values. null for a scene without points.
@@ -294,13 +287,11 @@
     return x0 <= x1 ? { min: [x0, y0, z0], max: [x1, y1, z1] } : null;
   }
 
-  // A viewpoint that looks at the whole box from the direction of `like`
-  // (the scene's first view), far enough for the box's sphere to fill the
-  // field of view. It is put first in the scene, so the world starts on it.
-  function addFitAllViewpoint(scene, X3D, bounds, like) {
-    if (!bounds) return null;
-    const center = [0, 1, 2].map((k) => (bounds.min[k] + bounds.max[k]) / 2);
-    const radius = Math.max(1e-6, Math.hypot(...[0, 1, 2].map((k) => (bounds.max[k] - bounds.min[k]) / 2)));
+  // A viewpoint that looks at the model's box from the direction of `like`
+  // (one of the scene's views), with its up, just far enough for the whole
+  // box to be in the picture (of the given aspect), turning about the box's
+  // centre.
+  function fittedViewpoint(scene, X3D, Panel, bounds, aspect, like, description) {
     const node = scene.createNode("Viewpoint");
     let orientation = new X3D.SFRotation();
     let fieldOfView = 0.7854;
@@ -308,16 +299,50 @@
       orientation = like.getField("orientation").copy();
       fieldOfView = Number(like.getField("fieldOfView").getValue()) || fieldOfView;
     }
-    // fieldOfView is the angle of the view's smaller side.
-    const distance = (1.05 * radius) / Math.sin(Math.min(fieldOfView, 3) / 2);
-    const back = orientation.multVec(new X3D.SFVec3f(0, 0, distance));
-    node.position = new X3D.SFVec3f(center[0] + back.x, center[1] + back.y, center[2] + back.z);
+    const axis = (x, y, z) => {
+      const v = orientation.multVec(new X3D.SFVec3f(x, y, z));
+      return [v.x, v.y, v.z];
+    };
+    const back = axis(0, 0, 1);
+    const fit = Panel.fitDistance(Panel.boxCorners(bounds.min, bounds.max), axis(1, 0, 0), axis(0, 1, 0), back,
+                                  fieldOfView, aspect);
+    const [x, y, z] = fit.centre.map((c, k) => c + fit.distance * back[k]);
+    node.position = new X3D.SFVec3f(x, y, z);
     node.orientation = orientation;
     node.fieldOfView = fieldOfView;
-    node.centerOfRotation = new X3D.SFVec3f(...center);
-    node.description = "Fit all";
-    scene.rootNodes.unshift(node);
+    node.centerOfRotation = new X3D.SFVec3f(...fit.centre);
+    node.description = description;
     return node;
+  }
+
+  // The panel's views: "Fit all" (from the scene's first view) and each of
+  // the scene's seven views fitted to the model, as viewpoints of the
+  // viewer's own put first in the scene (the world starts on "Fit all").
+  // The scene's own viewpoints stay as written. name -> node.
+  function addFittedViewpoints(scene, X3D, bounds, Panel, aspect) {
+    const fitted = new Map();
+    if (!bounds) return fitted;
+    const first = namedNode(scene, Panel.kViews[0][0]);
+    fitted.set(Panel.kFitAll, fittedViewpoint(scene, X3D, Panel, bounds, aspect, first, "Fit all"));
+    for (const [name, label] of Panel.kViews) {
+      const like = namedNode(scene, name);
+      if (like) fitted.set(name, fittedViewpoint(scene, X3D, Panel, bounds, aspect, like, label));
+    }
+    scene.rootNodes.unshift(...fitted.values());
+    return fitted;
+  }
+
+  // The same light grey behind the model as in the glTF viewer, unless the
+  // scene has a background of its own.
+  function addBackground(scene, forEachNode, X3DConstants) {
+    let has = false;
+    forEachNode(scene, X3DConstants, (node) => {
+      if (node.getNodeTypeName() === "Background") has = true;
+    });
+    if (has) return;
+    const background = scene.createNode("Background");
+    background.skyColor = new window.X3D.MFColor(new window.X3D.SFColor(0.933, 0.941, 0.953));
+    scene.rootNodes.unshift(background);
   }
 
   // ------------------------------------------------------------ the scene
@@ -440,7 +465,7 @@
     async load() {
       try {
         const reading = loadReader().then((Reader) => this.fetchScene(Reader));
-        const [X3D, source, Reader] = await Promise.all([loadXite(), reading, loadReader(), loadStyle()]);
+        const [X3D, source, Reader, Panel] = await Promise.all([loadXite(), reading, loadReader(), loadPanel(), loadStyle()]);
         this.X3D = X3D;
         this.url = source.url;
         this.progress("Building " + source.name + " (" + megabytes(source.bytes) + ")", null);
@@ -463,7 +488,12 @@
         Reader.fillSceneArrays(scene, source.arrays, X3D.X3DConstants);
         source.arrays = null;
         spareGeometryWork(scene, X3D.X3DConstants, Reader.forEachNode);
-        this.fitAll = addFitAllViewpoint(scene, X3D, bounds, namedNode(scene, VIEWPOINTS[0][0]));
+        const size = this.root.getBoundingClientRect();
+        this.fitted = addFittedViewpoints(scene, X3D, bounds, Panel, size.height > 0 ? size.width / size.height : 4 / 3);
+        addBackground(scene, Reader.forEachNode, X3D.X3DConstants);
+        // The views keep the scene's up direction (X_ITE would otherwise
+        // turn each one level with its own y axis).
+        browser.setBrowserOption("StraightenHorizon", false);
         await browser.replaceWorld(scene);
         this.scene = browser.currentScene;
         // The first frame builds every geometry, which takes a while on a
@@ -473,8 +503,8 @@
         this.overlay.remove();
         this.root.dataset.state = "ready";
         this.root.dataset.sceneUrl = source.url;
-        this.controls = new SceneControls(this);
-        for (const panel of this.panels) panel.attach(this.controls);
+        this.controls = new SceneControls(this, Panel);
+        await Promise.all(this.panels.map((panel) => panel.attach(this.controls)));
         this.root.dispatchEvent(new CustomEvent("quarvis-scene-ready", { bubbles: true, detail: this }));
       } catch (error) {
         this.root.dataset.state = "error";
@@ -495,12 +525,15 @@
     }
   }
 
-  // What the panel may do with a loaded scene, through its fixed names only.
+  // What the panel may do with a loaded scene, through its fixed names only:
+  // the adapter of the shared panel (web/panel/panel.js).
   class SceneControls {
-    constructor(view) {
+    constructor(view, Panel) {
       const scene = view.scene;
+      this.view = view;
       this.browser = view.browser;
       this.scene = scene;
+      this.Panel = Panel;
       this.clock = namedNode(scene, "Clock");
       this.clockControl = namedNode(scene, "ClockControl");
       this.viewPartName = namedNode(scene, "ViewPartName");
@@ -512,21 +545,26 @@
       } catch {
         names = [];
       }
-      this.parts = names.map((name) => ({
+      this.allParts = names.map((name) => ({
         name,
+        label: Panel.displayName(name),
+        title: name,
         switchNode: namedNode(scene, name + "_BodySwitch"),
         groups: [],
         owner: null,
       }));
       this.dynamic = names.some((name) => namedNode(scene, name + "_Morph"));
-      this.viewpoints = VIEWPOINTS.map(([name, label]) => ({ name, label, node: namedNode(scene, name) })).filter(
-        (viewpoint) => viewpoint.node,
-      );
-      if (view.fitAll) this.viewpoints.unshift({ name: FIT_ALL, label: "Fit all", node: view.fitAll });
+      this.fittedViews = view.fitted;
+      this.views = [[Panel.kFitAll, "Fit all"], ...Panel.kViews]
+        .filter(([name]) => view.fitted.has(name))
+        .map(([name, label]) => ({ name, label }));
       // The end time of the morph, in the model's time units, as written.
       this.endTime = this.clock ? Number(this.clock.getField("cycleInterval").getValue()) : NaN;
+      this.timeUnit = "";
+      this.frameTimes = this.readFrameTimes();
       this.tieDeletionGroups();
-      this.playSeconds = DEFAULT_PLAY_SECONDS;
+      this.parts = this.allParts.filter((part) => !part.owner);
+      this.passSeconds = Panel.kDefaultPassSeconds;
       this.position = 0; // the clock's fraction while stopped
       this.reverse = false;
       this.playing = false;
@@ -549,6 +587,8 @@
           this.emit("time");
         });
       }
+      this.followScene();
+      this.colours = this.partColours();
     }
 
     on(listener) {
@@ -567,14 +607,79 @@
       return Date.now() / 1000;
     }
 
+    // The model times of the morph's keys (the first moving part's keys
+    // times the end time).
+    readFrameTimes() {
+      for (const part of this.allParts) {
+        const morph = namedNode(this.scene, part.name + "_Morph");
+        if (!morph) continue;
+        try {
+          return Array.from(morph.getField("key"), (k) => Number(k) * this.endTime);
+        } catch {
+          return [];
+        }
+      }
+      return [];
+    }
+
+    // Hands the panel what the scene changes by itself: the part under the
+    // pointer and the bound view.
+    followScene() {
+      const byName = new Map(this.allParts.map((part) => [part.name, part]));
+      if (this.viewPartName)
+        this.viewPartName.getField("PartNameText").addFieldCallback(this, (value) => {
+          const part = byName.get(String(value));
+          this.pointed = part;
+          this.emit("pointer", part ? { part } : null);
+        });
+      // Where the pointer is on a part (its touch sensor's hit point): the
+      // nearest point of the part at the time shown, at most ten times a
+      // second.
+      let latest = null, scheduled = false;
+      const report = () => {
+        scheduled = false;
+        if (!latest) return;
+        const [part, hit] = latest;
+        // Only while the scene still names that part under the pointer.
+        if (part !== this.pointed) return;
+        const point = this.nearestPoint(part, hit);
+        if (point) this.emit("pointer", { part, point });
+      };
+      for (const part of this.allParts) {
+        const touch = namedNode(this.scene, part.name + "_BodyTouch");
+        if (!touch) continue;
+        touch.getField("hitPoint_changed").addFieldCallback(this, (value) => {
+          latest = [part, [value.x, value.y, value.z]];
+          if (!scheduled) {
+            scheduled = true;
+            setTimeout(report, 100);
+          }
+        });
+      }
+      for (const node of this.fittedViews.values())
+        node.getField("isBound").addFieldCallback(this, () => this.emit("view"));
+    }
+
+    // The point of a part nearest a hit point, where it is now.
+    nearestPoint(part, hit) {
+      const coordinate = namedNode(this.scene, part.name + "_Coordinate");
+      if (!coordinate) return null;
+      let best = null, distance = Infinity;
+      for (const p of coordinate.getField("point")) {
+        const d = (p.x - hit[0]) ** 2 + (p.y - hit[1]) ** 2 + (p.z - hit[2]) ** 2;
+        if (d < distance) (distance = d), (best = [p.x, p.y, p.z]);
+      }
+      return best;
+    }
+
     // A part named PART_tsK is a deletion group of PART: the elements of
     // PART deleted at time step K. Its script N_DELETE hides it once the
     // morph is past its time. The viewer takes that script's output over
     // (instead of its route to the switch), so that the group shows only
     // while it is neither eroded nor hidden by the user.
     tieDeletionGroups() {
-      const byName = new Map(this.parts.map((part) => [part.name, part]));
-      for (const part of this.parts) {
+      const byName = new Map(this.allParts.map((part) => [part.name, part]));
+      for (const part of this.allParts) {
         const match = /^(.+)_ts(\d+)$/.exec(part.name);
         const owner = match && byName.get(match[1]);
         if (!owner || owner.owner) continue;
@@ -582,7 +687,7 @@
         part.step = Number(match[2]);
         part.userHidden = false;
         part.eroded = false;
-        part.erodesAt = NaN;
+        part.goneTime = part.lastShownTime = NaN;
         owner.groups.push(part);
         const script = namedNode(this.scene, part.name + "_DELETE");
         if (!script || !part.switchNode) continue;
@@ -593,7 +698,7 @@
         } catch {
           continue;
         }
-        part.erodesAt = fraction * this.endTime;
+        Object.assign(part, this.Panel.groupTimes(fraction * this.endTime, this.frameTimes));
         part.eroded = part.switchNode.getField("whichChoice").getValue() === 1;
         script.getField("output").addFieldCallback(this, (value) => {
           const eroded = value === 1;
@@ -602,20 +707,20 @@
           this.applyGroup(part);
         });
       }
-      for (const part of this.parts) part.groups.sort((a, b) => a.step - b.step);
+      for (const part of this.allParts) part.groups.sort((a, b) => a.step - b.step);
       // Changes that come from the scene (a click hides a part): a part's
       // groups go with it; a group hidden so counts as hidden by the user.
-      for (const part of this.parts) {
-        if (!part.switchNode || (!part.groups.length && !part.owner)) continue;
+      for (const part of this.allParts) {
+        if (!part.switchNode) continue;
         part.switchNode.getField("whichChoice").addFieldCallback(this, (value) => {
           if (part.owner) {
             if (value === this.groupChoice(part)) return;
             part.userHidden = value === 1;
             this.applyGroup(part);
-            this.emit("part", part);
           } else {
             this.setGroupsShown(part, value !== 1);
           }
+          this.emit("part", part);
         });
       }
     }
@@ -636,13 +741,12 @@
         if (group.userHidden === !shown) continue;
         group.userHidden = !shown;
         this.applyGroup(group);
-        this.emit("part", group);
       }
     }
 
     // Shown as far as the user is concerned: a deletion group that the user
     // did not hide counts as shown even while it is eroded.
-    setPartShown(part, shown) {
+    setShown(part, shown) {
       if (part.owner) {
         part.userHidden = !shown;
         this.applyGroup(part);
@@ -652,17 +756,31 @@
       this.setGroupsShown(part, shown);
     }
 
-    isPartShown(part) {
+    isShown(part) {
       if (part.owner) return !part.userHidden;
       return part.switchNode ? part.switchNode.getField("whichChoice").getValue() !== 1 : false;
     }
 
-    bindViewpoint(viewpoint) {
-      viewpoint.node.getField("set_bind").setValue(true);
+    showView(name) {
+      const node = this.fittedViews.get(name);
+      if (node) node.getField("set_bind").setValue(true);
     }
 
-    setTouchEnabled(value) {
+    boundView() {
+      for (const [name, node] of this.fittedViews) if (node.getField("isBound").getValue()) return name;
+      return "";
+    }
+
+    setClickHides(value) {
       if (this.touchControl) this.touchControl.getField("TouchEnabled").setValue(Boolean(value));
+    }
+
+    time() {
+      return this.shownFraction * this.endTime;
+    }
+
+    fraction() {
+      return this.shownFraction;
     }
 
     // Shows the moment at clock fraction f without running the clock.
@@ -677,8 +795,8 @@
       // startTime before loop and enabled: a clock that loops, is enabled
       // and has a startTime past its stopTime starts at once, from the
       // startTime it holds (0 at first: a moment that depends on the hour).
-      clock.getField("cycleInterval").setValue(this.playSeconds);
-      clock.getField("startTime").setValue(this.now() - this.position * this.playSeconds);
+      clock.getField("cycleInterval").setValue(this.passSeconds);
+      clock.getField("startTime").setValue(this.now() - this.position * this.passSeconds);
       clock.getField("loop").setValue(true);
       clock.getField("enabled").setValue(true);
       this.playing = true;
@@ -720,9 +838,120 @@
       });
     }
 
-    setPlaySeconds(seconds) {
-      this.playSeconds = seconds;
+    setPassSeconds(seconds) {
+      this.passSeconds = seconds;
       if (this.playing && this.clock) this.clock.getField("cycleInterval").setValue(seconds);
+    }
+
+    // The shapes of a part: [{ shape, material, faces }] from its
+    // Collision group (N_Detect), as the scene writes every part.
+    shapesOf(part) {
+      if (part.shapes) return part.shapes;
+      part.shapes = [];
+      const group = namedNode(this.scene, part.name + "_Detect");
+      if (!group) return part.shapes;
+      // Through the scene's SFNode wrappers (field access by name).
+      for (const node of group.getField("children")) {
+        if (!node || node.getNodeTypeName() !== "Shape") continue;
+        const geometry = node.geometry;
+        const appearance = node.appearance;
+        const material = appearance && appearance.material;
+        part.shapes.push({ node, geometry, material, faces: Boolean(geometry) && geometry.getNodeTypeName() === "IndexedFaceSet" });
+      }
+      return part.shapes;
+    }
+
+    // Mesh edges: a line set over each part's faces, sharing its moving
+    // points, added to the part's group while edges are on.
+    setEdges(on) {
+      for (const part of this.allParts) {
+        const group = namedNode(this.scene, part.name + "_Detect");
+        if (!group) continue;
+        const children = group.getField("children");
+        for (const shape of this.shapesOf(part)) {
+          if (!shape.faces) continue;
+          if (!shape.edges) shape.edges = this.edgeShape(shape);
+          const at = Array.from(children).findIndex((c) => c && c.getValue() === shape.edges.getValue());
+          if (on && at < 0) children.push(shape.edges);
+          if (!on && at >= 0) children.splice(at, 1);
+        }
+      }
+    }
+
+    edgeShape(shape) {
+      const X3D = window.X3D;
+      const faces = shape.geometry.getField("coordIndex");
+      const lines = this.scene.createNode("IndexedLineSet");
+      lines.coord = shape.geometry.coord;
+      // Each face's outline, closed: corners then the first again.
+      const index = [];
+      let first = -1;
+      for (const value of faces) {
+        if (value < 0) {
+          if (first >= 0) index.push(first, -1);
+          first = -1;
+          continue;
+        }
+        if (first < 0) first = value;
+        index.push(value);
+      }
+      if (first >= 0) index.push(first, -1);
+      lines.coordIndex = new X3D.MFInt32(...index);
+      const material = this.scene.createNode("Material");
+      material.emissiveColor = new X3D.SFColor(0.13, 0.13, 0.13);
+      material.diffuseColor = new X3D.SFColor(0, 0, 0);
+      const appearance = this.scene.createNode("Appearance");
+      appearance.material = material;
+      const node = this.scene.createNode("Shape");
+      node.appearance = appearance;
+      node.geometry = lines;
+      return node;
+    }
+
+    // Distinct part colours: offered for every scene, on at the start when
+    // the written palette is near-white (parts hard to tell apart).
+    partColours() {
+      const written = [];
+      for (const part of this.allParts)
+        for (const shape of this.shapesOf(part))
+          if (shape.material && shape.faces) {
+            const c = shape.material.getField("diffuseColor").getValue();
+            written.push([c.r, c.g, c.b]);
+          }
+      const colours = { on: false, set: (on) => this.setColours(on) };
+      this.coloursState = colours;
+      if (this.Panel.nearWhite(written)) this.setColours(true);
+      return colours;
+    }
+
+    setColours(on) {
+      const X3D = window.X3D;
+      this.coloursState.on = on;
+      this.parts.forEach((part, i) => {
+        const [r, g, b] = this.Panel.partColour(i);
+        for (const member of [part, ...part.groups])
+          for (const shape of this.shapesOf(member)) {
+            if (!shape.material) continue;
+            const field = shape.material.getField(shape.faces ? "diffuseColor" : "emissiveColor");
+            if (!shape.written) shape.written = field.copy();
+            field.setValue(on ? new X3D.SFColor(r, g, b) : shape.written);
+            // A dull surface: no highlight washes a face turned to the eye
+            // out to white.
+            if (shape.faces) {
+              const specular = shape.material.getField("specularColor");
+              if (!shape.writtenSpecular) shape.writtenSpecular = specular.copy();
+              specular.setValue(on ? new X3D.SFColor(0.08, 0.08, 0.08) : shape.writtenSpecular);
+            }
+          }
+      });
+    }
+
+    // The canvas as a PNG, drawn afresh (X_ITE's drawing buffer is not kept).
+    async screenshot() {
+      await this.browser.nextFrame();
+      const canvas = this.view.canvas.shadowRoot ? this.view.canvas.shadowRoot.querySelector("canvas") : null;
+      const source = canvas || this.view.root.querySelector("canvas");
+      return new Promise((resolve) => source.toBlob(resolve, "image/png"));
     }
   }
 
@@ -743,236 +972,14 @@
       this.status.classList.add("quarvis-error");
     }
 
-    section(title) {
-      const box = element("section", "quarvis-section");
-      box.appendChild(element("h2", "quarvis-section-title", title));
-      this.root.appendChild(box);
-      return box;
-    }
-
+    // Builds the shared panel (web/panel/) for the scene's controls.
     attach(controls) {
-      if (this.controls) return;
-      this.controls = controls;
-      this.status.remove();
-      this.buildPointer(controls);
-      this.buildAnimation(controls);
-      this.buildViewpoints(controls);
-      this.buildParts(controls);
-    }
-
-    buildPointer(controls) {
-      const box = this.section("Under the pointer");
-      const name = element("output", "quarvis-part-name", "–");
-      name.setAttribute("aria-live", "polite");
-      name.dataset.part = "";
-      box.appendChild(name);
-      const touch = element("label", "quarvis-check");
-      const touchBox = element("input");
-      touchBox.type = "checkbox";
-      touchBox.checked = true;
-      touchBox.className = "quarvis-touch";
-      touchBox.addEventListener("change", () => controls.setTouchEnabled(touchBox.checked));
-      touch.append(touchBox, document.createTextNode(" Click hides a part"));
-      touch.title = "The parts' touch sensors: a click hides a part, the pointer names it";
-      box.appendChild(touch);
-      if (controls.viewPartName) {
-        controls.viewPartName.getField("PartNameText").addFieldCallback(this, (value) => {
-          const text = String(value);
-          name.textContent = text ? displayName(text) : "–";
-          name.title = text;
-          name.dataset.part = text;
-          this.highlight(text);
-        });
-      }
-    }
-
-    buildAnimation(controls) {
-      const box = this.section("Animation");
-      const row = element("div", "quarvis-row");
-      const play = button("▶", "Play", () => controls.play());
-      play.classList.add("quarvis-play");
-      const pause = button("❚❚", "Pause", () => controls.pause());
-      pause.classList.add("quarvis-pause");
-      const reverse = button("⇄", "Play backwards", () => controls.setReverse(!controls.reverse));
-      reverse.classList.add("quarvis-reverse");
-      reverse.setAttribute("aria-pressed", "false");
-      row.append(play, pause, reverse);
-      box.appendChild(row);
-
-      const time = element("output", "quarvis-time");
-      box.appendChild(time);
-      const slider = element("input", "quarvis-slider");
-      slider.type = "range";
-      slider.min = "0";
-      slider.max = "1000";
-      slider.value = "0";
-      slider.title = "Moment shown";
-      slider.addEventListener("input", () => controls.seek(Number(slider.value) / 1000));
-      box.appendChild(slider);
-
-      const speed = element("label", "quarvis-speed");
-      const select = element("select");
-      for (const seconds of PLAY_SECONDS) {
-        const option = element("option", "", seconds + " s");
-        option.value = String(seconds);
-        option.selected = seconds === controls.playSeconds;
-        select.appendChild(option);
-      }
-      select.addEventListener("change", () => controls.setPlaySeconds(Number(select.value)));
-      speed.append(document.createTextNode("One pass "), select);
-      box.appendChild(speed);
-
-      if (!controls.dynamic) {
-        for (const control of [play, pause, reverse, slider, select]) control.disabled = true;
-        time.textContent = "Static scene";
-        return;
-      }
-
-      // The time shown follows the scene at most a few times a second.
-      let scheduled = false;
-      const showTime = () => {
-        scheduled = false;
-        const fraction = controls.shownFraction;
-        time.textContent = "t = " + formatTime(fraction * controls.endTime) + " of " + formatTime(controls.endTime);
-        time.dataset.fraction = String(fraction);
-        if (document.activeElement !== slider) slider.value = String(Math.round(fraction * 1000));
-      };
-      const update = (what) => {
-        if (what === "time") {
-          if (!scheduled) {
-            scheduled = true;
-            setTimeout(showTime, 100);
-          }
-        } else if (what === "playing" || what === "reverse") {
-          play.disabled = controls.playing;
-          pause.disabled = !controls.playing;
-          reverse.setAttribute("aria-pressed", String(controls.reverse));
-          reverse.classList.toggle("quarvis-active", controls.reverse);
-        }
-      };
-      controls.on(update);
-      update("playing");
-      showTime();
-    }
-
-    buildViewpoints(controls) {
-      const box = this.section("Views");
-      const bound = element("output", "quarvis-view-name", "–");
-      bound.setAttribute("aria-live", "polite");
-      const grid = element("div", "quarvis-viewpoints");
-      const showBound = () => {
-        const viewpoint = controls.viewpoints.find((v) => v.node.getField("isBound").getValue());
-        bound.textContent = "View: " + (viewpoint ? viewpoint.label : "your own");
-        bound.dataset.viewpoint = viewpoint ? viewpoint.name : "";
-      };
-      for (const viewpoint of controls.viewpoints) {
-        const title = viewpoint.name === FIT_ALL ? "Frame the whole model" : "Go to the view " + viewpoint.name;
-        const node = button(viewpoint.label, title, () => controls.bindViewpoint(viewpoint));
-        node.dataset.viewpoint = viewpoint.name;
-        if (viewpoint.name === FIT_ALL) node.classList.add("quarvis-fit-all");
-        viewpoint.node.getField("isBound").addFieldCallback(this, (isBound) => {
-          node.classList.toggle("quarvis-active", Boolean(isBound));
-          showBound();
-        });
-        node.classList.toggle("quarvis-active", Boolean(viewpoint.node.getField("isBound").getValue()));
-        grid.appendChild(node);
-      }
-      showBound();
-      box.append(bound, grid);
-    }
-
-    // The list is built once; a row changes only when its part's state does.
-    // A part's deletion groups are listed, folded, under it.
-    buildParts(controls) {
-      const owners = controls.parts.filter((part) => !part.owner);
-      const box = this.section("Parts (" + owners.length + ")");
-      box.classList.add("quarvis-parts-section");
-      const row = element("div", "quarvis-row");
-      const boxes = new Map(); // part -> its check box
-      const setAll = (shown) => {
-        for (const part of owners) controls.setPartShown(part, shown);
-        for (const part of controls.parts) boxes.get(part).checked = controls.isPartShown(part);
-      };
-      row.append(button("All", "Show every part", () => setAll(true)), button("None", "Hide every part", () => setAll(false)));
-      box.appendChild(row);
-
-      const list = element("ul", "quarvis-parts");
-      const fragment = document.createDocumentFragment();
-      this.rows = new Map();
-      const index = new Map(controls.parts.map((part, i) => [part, i]));
-      const makeRow = (part, text, title) => {
-        const item = element("li", "quarvis-part");
-        const label = element("label");
-        const check = element("input");
-        check.type = "checkbox";
-        check.dataset.index = String(index.get(part));
-        check.checked = controls.isPartShown(part);
-        check.disabled = !part.switchNode;
-        label.title = title;
-        label.append(check, element("span", "quarvis-part-label", text));
-        item.appendChild(label);
-        item.dataset.part = part.name;
-        boxes.set(part, check);
-        this.rows.set(part.name, item);
-        return item;
-      };
-      for (const part of owners) {
-        const item = makeRow(part, displayName(part.name), part.name);
-        if (part.groups.length) {
-          item.classList.add("quarvis-has-groups");
-          const groups = element("ul", "quarvis-groups");
-          groups.hidden = true;
-          const fold = button("▸ " + part.groups.length, "Deletion groups of " + displayName(part.name), () => {
-            groups.hidden = !groups.hidden;
-            fold.textContent = (groups.hidden ? "▸ " : "▾ ") + part.groups.length;
-            fold.setAttribute("aria-expanded", String(!groups.hidden));
-          });
-          fold.classList.add("quarvis-fold");
-          fold.setAttribute("aria-expanded", "false");
-          item.firstChild.after(fold);
-          for (const group of part.groups) {
-            const when = Number.isFinite(group.erodesAt)
-              ? "erodes at t\u00a0=\u00a0" + formatTime(group.erodesAt)
-              : "erodes at time step " + group.step;
-            const groupRow = makeRow(group, when, group.name + ": elements of " + displayName(part.name) + " that " + when);
-            groupRow.classList.add("quarvis-group");
-            groups.appendChild(groupRow);
-          }
-          item.appendChild(groups);
-        }
-        fragment.appendChild(item);
-      }
-      list.appendChild(fragment);
-
-      // A row follows its part when the scene changes it (a click on the
-      // part); the deletion scripts' events every frame do not reach it.
-      const follow = (part) => {
-        const check = boxes.get(part);
-        const shown = controls.isPartShown(part);
-        if (check.checked !== shown) check.checked = shown;
-      };
-      controls.on((what, part) => {
-        if (what === "part") follow(part);
+      if (this.attached) return this.attached;
+      this.attached = loadPanel().then((Panel) => {
+        this.status.remove();
+        return Panel.buildPanel(this.root, controls);
       });
-      for (const part of owners)
-        if (part.switchNode) part.switchNode.getField("whichChoice").addFieldCallback(this, () => follow(part));
-      list.addEventListener("change", (event) => {
-        const part = controls.parts[Number(event.target.dataset.index)];
-        if (!part) return;
-        controls.setPartShown(part, event.target.checked);
-        for (const group of part.groups) follow(group);
-      });
-      box.appendChild(list);
-    }
-
-    // The row of the part under the pointer; a group's folded row is shown
-    // by its part's.
-    highlight(name) {
-      if (this.highlighted) this.highlighted.classList.remove("quarvis-pointed");
-      let row = (name && this.rows && this.rows.get(name)) || null;
-      if (row && row.parentElement && row.parentElement.hidden) row = row.parentElement.closest(".quarvis-part");
-      this.highlighted = row;
-      if (this.highlighted) this.highlighted.classList.add("quarvis-pointed");
+      return this.attached;
     }
   }
 

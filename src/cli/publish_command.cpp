@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/working_folder.h"
@@ -69,9 +70,14 @@ const XiteItem kXiteItems[] = {
     {"assets/lib/mikktspace_bg.wasm", false, ""},
 };
 const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css"};
+// The control panel both viewers share (ES modules and their style).
+const char* const kPanelFiles[] = {"panel/panel.js", "panel/labels.js", "panel/pick-text.js", "panel/panel.css"};
 const char* const kViewerFolder = "viewer";
 // The three.js viewer of glTF scenes and the files of three.js it imports.
-const char* const kGltfViewerFiles[] = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css"};
+const char* const kGltfViewerFiles[] = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
+                                        "gltf/build-scene.js",     "gltf/from-gltf.js",       "gltf/from-record.js",
+                                        "gltf/glb.js",             "gltf/load-record.js",     "gltf/load-scene.js",
+                                        "gltf/pick.js",            "gltf/read-bytes.js",      "gltf/scene-worker.js"};
 const char* const kThreeFiles[] = {"LICENSE",
                                    "build/three.module.js",
                                    "build/three.core.js",
@@ -218,17 +224,28 @@ bool CopyOne(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
-bool CopyViewer(const fs::path& web_dir, const fs::path& xite_dir, const fs::path& out, std::string& error) {
+// Copies the files of one viewer and the shared panel into the folder's
+// viewer/; `script` names the viewer in the message when one is missing.
+template <std::size_t N>
+bool CopyViewerFiles(const fs::path& web_dir, const char* const (&names)[N], const char* script, const fs::path& out,
+                     std::string& error) {
   std::error_code ec;
-  for (const char* name : kViewerFiles) {
+  std::vector<const char*> all(std::begin(names), std::end(names));
+  all.insert(all.end(), std::begin(kPanelFiles), std::end(kPanelFiles));
+  for (const char* name : all) {
     const fs::path from = web_dir / name;
     if (!fs::is_regular_file(from, ec)) {
-      error = "the viewer file " + from.string() +
-              " is missing; set QUARVIS_WEB_DIR to the folder of quarvis-viewer.js";
+      error = "the viewer file " + from.string() + " is missing; set QUARVIS_WEB_DIR to the folder of " + script;
       return false;
     }
     if (!CopyOne(from, out / kViewerFolder / name, error)) return false;
   }
+  return true;
+}
+
+bool CopyViewer(const fs::path& web_dir, const fs::path& xite_dir, const fs::path& out, std::string& error) {
+  std::error_code ec;
+  if (!CopyViewerFiles(web_dir, kViewerFiles, "quarvis-viewer.js", out, error)) return false;
   for (const XiteItem& item : kXiteItems) {
     const fs::path from = xite_dir / item.path;
     const fs::path to = out / kXiteFolder / item.path;
@@ -259,15 +276,7 @@ bool CopyViewer(const fs::path& web_dir, const fs::path& xite_dir, const fs::pat
 
 bool CopyGltfViewer(const fs::path& web_dir, const fs::path& three_dir, const fs::path& out, std::string& error) {
   std::error_code ec;
-  for (const char* name : kGltfViewerFiles) {
-    const fs::path from = web_dir / name;
-    if (!fs::is_regular_file(from, ec)) {
-      error = "the viewer file " + from.string() +
-              " is missing; set QUARVIS_WEB_DIR to the folder of quarvis-gltf-viewer.js";
-      return false;
-    }
-    if (!CopyOne(from, out / kViewerFolder / name, error)) return false;
-  }
+  if (!CopyViewerFiles(web_dir, kGltfViewerFiles, "quarvis-gltf-viewer.js", out, error)) return false;
   for (const char* name : kThreeFiles) {
     const fs::path from = three_dir / name;
     if (!fs::is_regular_file(from, ec)) {

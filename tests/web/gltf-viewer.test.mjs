@@ -11,7 +11,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -38,6 +38,7 @@ function glbFacts(file) {
     groups: parts.filter((n) => n.extras.deletionGroupOf).map((n) => ({
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
+    frameTimes: doc.animations[0].extras.frameTimes,
   };
 }
 
@@ -54,6 +55,7 @@ before(async () => {
   const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-chromium-"));
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
+    acceptDownloads: true,
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
            "--disable-sync", "--no-first-run"],
@@ -81,28 +83,29 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("the viewer loads the scene and lists every part, groups folded under their part", async () => {
-  const listed = await page.$$eval(".qg-parts label", (labels) => labels.map((l) => l.textContent.trim()));
-  assert.deepEqual(listed.slice().sort(), facts.names.slice().sort());
+test("the viewer lists every part once, its groups folded under it and named by the time they are gone", async () => {
+  const rows = await page.$$eval(".quarvis-parts > .quarvis-part", (items) => items.map((item) => ({
+    name: item.dataset.part,
+    label: item.querySelector(":scope > label").textContent.trim(),
+    groups: [...item.querySelectorAll(".quarvis-group")].map((g) => ({ name: g.dataset.part, label: g.textContent.trim() })),
+  })));
+  const owners = facts.names.filter((n) => !facts.groups.some((g) => g.name === n));
+  assert.deepEqual(rows.map((r) => r.name).sort(), owners.sort());
+  for (const row of rows) assert.equal(row.label, row.name.replace(/^part_/, ""));
   for (const g of facts.groups) {
-    const owner = await page.$eval(`.qg-parts label[title]`, () => true).catch(() => false);
-    assert.ok(owner, "groups carry their erosion time");
-    const foldedUnder = await page.evaluate((name) => {
-      const label = [...document.querySelectorAll(".qg-groups label")].find((l) => l.textContent.trim() === name);
-      const groups = label?.closest(".qg-groups");
-      return groups?.previousElementSibling?.querySelector("label")?.textContent.trim();
-    }, g.name);
-    assert.equal(foldedUnder, g.owner, g.name);
+    const row = rows.find((r) => r.name === g.owner);
+    const listed = row?.groups.find((x) => x.name === g.name);
+    assert.ok(listed, `${g.name} under ${g.owner}`);
+    // Gone at the first frame after the deletion time.
+    const gone = facts.frameTimes.find((t) => t > g.time * (1 + 1e-5));
+    assert.equal(listed.label, `gone at t\u00a0=\u00a0${Number(gone.toPrecision(4))}`, g.name);
   }
   assert.deepEqual(problems, []);
 });
 
 test("hiding a part hides its groups; All shows everything again", async () => {
   const owner = facts.groups[0].owner;
-  await page.evaluate((name) => {
-    const label = [...document.querySelectorAll(".qg-parts label")].find((l) => l.textContent.trim() === name);
-    label.querySelector("input").click();
-  }, owner);
+  await page.click(`.quarvis-part[data-part="${owner}"] > label > input`);
   const hidden = await page.evaluate(async (names) => {
     const v = await window.QuarvisGltfViewer.ready;
     return names.map((n) => v.partNodes.find((p) => p.name === n).visible);
@@ -123,14 +126,27 @@ test("the pointer names the part under it; a click hides that part alone", async
       const v = await window.QuarvisGltfViewer.ready;
       v.setTime(0);
       v.fitAll();
-      const node = v.partNodes.find((p) => p.name === name);
-      node.geometry.computeBoundingBox();
-      const centre = node.geometry.boundingBox.getCenter(node.position.clone()).applyMatrix4(node.matrixWorld).project(v.camera);
+      // The middle of the part's drawn points, on the screen.
+      const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
+      const part = batch.parts.find((p) => p.node.name === name);
+      const points = batch.mesh.geometry.attributes.position.array;
+      const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+      for (let i = 3 * part.vStart; i < 3 * (part.vStart + part.vCount); ++i) {
+        lo[i % 3] = Math.min(lo[i % 3], points[i]);
+        hi[i % 3] = Math.max(hi[i % 3], points[i]);
+      }
+      const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
+        .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
       const r = v.renderer.domElement.getBoundingClientRect();
       return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
     }, name);
     await page.mouse.move(at.x, at.y);
-    assert.equal(await page.$eval(".qg-pointer", (e) => e.textContent), name);
+    // Picked on the next frame.
+    await page.waitForFunction((name) => document.querySelector(".quarvis-part-name").dataset.part === name, name);
+    // The pick names the element's kind, that the scene gives no element
+    // ids, and the nearest point with its coordinates.
+    assert.match(await page.$eval(".quarvis-pick", (e) => e.textContent),
+                 /^Element: \w+ \(the scene gives no element ids\)\n(Node \d+|Point) \([-0-9.e]+, [-0-9.e]+, [-0-9.e]+\)/);
     await page.mouse.down();
     await page.mouse.up();
     const shown = await page.evaluate(async () =>
@@ -139,7 +155,8 @@ test("the pointer names the part under it; a click hides that part alone", async
     for (const [part, visible] of Object.entries(shown))
       assert.equal(visible, part !== name && !ownGroups.includes(part), `${part} after a click on ${name}`);
     await page.mouse.move(at.x, at.y + 1);
-    assert.notEqual(await page.$eval(".qg-pointer", (e) => e.textContent), name, "a hidden part is not picked");
+    await page.waitForTimeout(200);
+    assert.notEqual(await page.$eval(".quarvis-part-name", (e) => e.dataset.part), name, "a hidden part is not picked");
     await page.getByRole("button", { name: "All", exact: true }).click();
   }
   assert.deepEqual(problems, []);
@@ -151,18 +168,18 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
     v.setTime(0);
     return v.modelTime();
   });
-  await page.getByRole("button", { name: /Play/ }).click();
+  await page.click(".quarvis-play");
   await page.waitForTimeout(1500);
   const playing = await page.evaluate(async () => {
     const v = await window.QuarvisGltfViewer.ready;
     const mesh = v.partNodes.find((p) => p.morphTargetInfluences);
-    return { time: v.modelTime(), weights: mesh.morphTargetInfluences.slice(), text: document.querySelector(".qg-time").textContent };
+    return { time: v.modelTime(), weights: mesh.morphTargetInfluences.slice(), text: document.querySelector(".quarvis-time").textContent };
   });
-  await page.getByRole("button", { name: /Pause/ }).click();
+  await page.click(".quarvis-pause");
   assert.equal(before, 0);
   assert.ok(playing.time > 0, JSON.stringify(playing));
   assert.ok(playing.weights.some((w, i) => i > 0 && w > 0), "a later frame is weighted");
-  assert.match(playing.text, /^t = [0-9.e-]+$/);
+  assert.match(playing.text, new RegExp(`^t = [0-9.e-]+ of ${Number(facts.endTime.toPrecision(4))}$`));
 
   // Half-way through the crash: the groups eroded by then are gone, the
   // others still there.
@@ -201,4 +218,128 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
   await page.screenshot({ path: path.join(artefacts, "gltf-viewer.png") });
   console.log(`# screenshot: ${path.join(artefacts, "gltf-viewer.png")}`);
   assert.deepEqual(problems, []);
+});
+
+// The screen point of the middle of a part's drawn points.
+function partOnScreen(name) {
+  return page.evaluate(async (name) => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
+    const part = batch.parts.find((p) => p.node.name === name);
+    const points = batch.mesh.geometry.attributes.position.array;
+    const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+    for (let i = 3 * part.vStart; i < 3 * (part.vStart + part.vCount); ++i) {
+      lo[i % 3] = Math.min(lo[i % 3], points[i]);
+      hi[i % 3] = Math.max(hi[i % 3], points[i]);
+    }
+    const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
+      .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
+    const r = v.renderer.domElement.getBoundingClientRect();
+    return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
+  }, name);
+}
+
+test("measuring: two clicks give the distance between the nearest points, and hide nothing", async () => {
+  await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).setTime(0));
+  await page.check(".quarvis-measure");
+  for (const name of ["part_Impactor", "part_Tube_middle"]) {
+    const at = await partOnScreen(name);
+    await page.mouse.click(at.x, at.y);
+  }
+  const text = await page.textContent(".quarvis-measure-result");
+  const numbers = (s) => s.match(/-?[0-9.]+(e-?[0-9]+)?/g).map(Number);
+  const m = /^Distance (\S+) from point \(([^)]*)\) to point \(([^)]*)\)$/.exec(text);
+  assert.ok(m, text);
+  const [a, b] = [numbers(m[2]), numbers(m[3])];
+  assert.ok(Math.abs(Number(m[1]) - Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])) < 1e-3 * Number(m[1]), text);
+  assert.ok(Number(m[1]) > 0, text);
+  const shown = await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).partNodes.every((p) => p.visible));
+  assert.ok(shown, "measuring hides nothing");
+  await page.uncheck(".quarvis-measure");
+  assert.deepEqual(problems, []);
+});
+
+test("the deformation scale multiplies the displacements drawn", async () => {
+  const drawnAt = (scale) => page.evaluate(async ([scale, t]) => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const input = document.querySelector(".quarvis-scale input");
+    input.value = String(scale);
+    input.dispatchEvent(new Event("change"));
+    v.setTime(t);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
+  }, [scale, facts.endTime / 2]);
+  const base = await page.evaluate(async () => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    return Array.from(batch.base.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
+  });
+  const [zero, one, two] = [await drawnAt(0), await drawnAt(1), await drawnAt(2)];
+  zero.forEach((x, i) => assert.ok(Math.abs(x - base[i]) < 1e-6, `scale 0 draws the first state (${i})`));
+  assert.ok(one.some((x, i) => Math.abs(x - base[i]) > 1e-4), "the impactor has moved half-way through");
+  two.forEach((x, i) => assert.ok(Math.abs(x - base[i] - 2 * (one[i] - base[i])) < 1e-4, `scale 2 doubles (${i})`));
+  await drawnAt(1);
+  assert.deepEqual(problems, []);
+});
+
+test("stepping through states draws every state of a fast pass", async () => {
+  const drawn = await page.evaluate(async () => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const pass = document.querySelector(".quarvis-speed input");
+    pass.value = "0.2";
+    pass.dispatchEvent(new Event("change"));
+    document.querySelector(".quarvis-step").click();
+    v.setTime(0);
+    const times = new Set();
+    const render = v.renderer.render.bind(v.renderer);
+    v.renderer.render = (s, c) => {
+      times.add(v.state.time);
+      render(s, c);
+    };
+    v.setPlaying(true);
+    await new Promise((r) => setTimeout(r, 4000));
+    v.setPlaying(false);
+    v.renderer.render = render;
+    document.querySelector(".quarvis-step").click();
+    pass.value = "5";
+    pass.dispatchEvent(new Event("change"));
+    return { times: [...times], keys: v.model.animation.keyTimes };
+  });
+  const missed = drawn.keys.filter((k) => !drawn.times.some((t) => Math.abs(t - k) < 1e-9));
+  assert.deepEqual(missed, [], `${drawn.times.length} frames drawn`);
+  assert.deepEqual(problems, []);
+});
+
+test("the screenshot button saves a PNG of the view", async () => {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(".quarvis-screenshot")]);
+  const file = path.join(artefacts, "gltf-screenshot-button.png");
+  await download.saveAs(file);
+  const bytes = readFileSync(file);
+  assert.deepEqual([...bytes.subarray(1, 4)].map((c) => String.fromCharCode(c)).join(""), "PNG");
+  assert.ok(bytes.length > 1000, `${bytes.length} bytes`);
+  assert.deepEqual(problems, []);
+});
+
+test("a damaged scene file is named with what is wrong, in the scene's place", async () => {
+  const folder = path.join(work, "crash_tube_web");
+  const good = readFileSync(path.join(folder, "crash_tube.glb"));
+  const index = readFileSync(path.join(folder, "index.html"), "utf8");
+  const cases = [
+    ["not-gltf.glb", Buffer.from("PK\x03\x04 a zip file, not a scene".padEnd(64, ".")), /not-gltf\.glb: not a binary glTF file/],
+    ["cut.glb", good.subarray(0, Math.floor(good.length / 2)), /cut\.glb: the file is cut short: \d+ of its \d+ bytes/],
+  ];
+  for (const [name, bytes, expected] of cases) {
+    writeFileSync(path.join(folder, name), bytes);
+    writeFileSync(path.join(folder, name + ".html"), index.replaceAll("crash_tube.glb", name));
+    const other = await browser.newPage();
+    const errors = [];
+    other.on("pageerror", (e) => errors.push(e.message));
+    await other.goto(`${server.origin}/${name}.html`);
+    await other.waitForSelector(".qg-status.qg-error");
+    assert.match(await other.textContent(".qg-status"), expected);
+    await other.close();
+  }
 });

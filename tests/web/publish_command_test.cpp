@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/deck_text.h"
 #include "support/run_command.h"
@@ -29,6 +30,15 @@ std::set<std::string> FilesUnder(const fs::path& root) {
 
 class PublishCommandTest : public InTempFolder {
  protected:
+  // The control panel both viewers load.
+  static constexpr const char* kPanel[] = {"panel/panel.js", "panel/labels.js", "panel/pick-text.js",
+                                           "panel/panel.css"};
+
+  static std::set<std::string> WithPanel(std::set<std::string> files) {
+    for (const char* f : kPanel) files.insert(std::string("viewer/") + f);
+    return files;
+  }
+
   void SetUp() override {
     InTempFolder::SetUp();
     fs::create_directories("models");
@@ -39,6 +49,7 @@ class PublishCommandTest : public InTempFolder {
     // viewer needs and files it must leave out.
     for (const char* f : {"web/quarvis-viewer.js", "web/quarvis-scene-reader.js", "web/quarvis-viewer.css",
                           "web/README.md"}) Touch(f);
+    for (const char* f : kPanel) Touch(std::string("web/") + f);
     for (const char* f : {"x_ite.min.js", "x_ite.js", "x_ite.css", "x_ite.zip", "LICENSE.md",
                           "assets/components/ScriptingComponent.min.js", "assets/components/ScriptingComponent.js",
                           "assets/components/TextComponent.min.js", "assets/images/logo.svg",
@@ -66,7 +77,7 @@ TEST_F(PublishCommandTest, WritesPageScenesAndTheViewerFilesItNeeds) {
   const fs::path out = Folder() / "models/frame_web";
   EXPECT_NE(r.out.find(out.string()), std::string::npos) << r.out;
 
-  const std::set<std::string> expected = {"index.html",
+  const std::set<std::string> expected = WithPanel({"index.html",
                                           "frame.wrl",
                                           "viewer/quarvis-viewer.js",
                                           "viewer/quarvis-scene-reader.js",
@@ -79,7 +90,7 @@ TEST_F(PublishCommandTest, WritesPageScenesAndTheViewerFilesItNeeds) {
                                           "viewer/x_ite/assets/images/logo.svg",
                                           "viewer/x_ite/assets/fonts/PT_Sans/PTSans-Regular.woff2",
                                           "viewer/x_ite/assets/fonts/PT_Sans/OFL.txt",
-                                          "viewer/x_ite/assets/lib/mikktspace_bg.wasm"};
+                                          "viewer/x_ite/assets/lib/mikktspace_bg.wasm"});
   EXPECT_EQ(FilesUnder(out), expected);
   EXPECT_EQ(ReadFile(out / "frame.wrl"), ReadFile("models/frame.wrl"));
   EXPECT_EQ(ReadFile(out / "viewer/x_ite/assets/components/ScriptingComponent.min.js"),
@@ -173,7 +184,11 @@ TEST_F(PublishCommandTest, AnEarlierFolderIsReplacedOnlyWhenItIsAPublishedOneAnd
 // A glTF scene alone goes with the three.js viewer and the files of
 // three.js it imports; beside a VRML scene only with --gltf, which needs one.
 TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
-  for (const char* f : {"web/quarvis-gltf-viewer.js", "web/quarvis-gltf-viewer.css"}) Touch(f);
+  const std::vector<std::string> viewer = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
+                                           "gltf/build-scene.js", "gltf/from-gltf.js", "gltf/from-record.js",
+                                           "gltf/glb.js", "gltf/load-record.js", "gltf/load-scene.js",
+                                           "gltf/pick.js", "gltf/read-bytes.js", "gltf/scene-worker.js"};
+  for (const std::string& f : viewer) Touch("web/" + f);
   for (const char* f : {"LICENSE", "package.json", "build/three.module.js", "build/three.core.js", "build/three.cjs",
                         "examples/jsm/loaders/GLTFLoader.js", "examples/jsm/loaders/OBJLoader.js",
                         "examples/jsm/utils/BufferGeometryUtils.js", "examples/jsm/utils/SkeletonUtils.js",
@@ -184,15 +199,22 @@ TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
   CommandResult r = RunCommand(publish + "models/frame");
   ASSERT_EQ(r.status, 0) << r.err;
   const fs::path out = Folder() / "models/frame_web";
-  EXPECT_EQ(FilesUnder(out), (std::set<std::string>{"index.html", "frame.glb", "viewer/quarvis-gltf-viewer.js",
-                                                     "viewer/quarvis-gltf-viewer.css", "viewer/three/LICENSE",
+  std::set<std::string> expected = WithPanel({"index.html", "frame.glb", "viewer/three/LICENSE",
                                                      "viewer/three/build/three.module.js",
                                                      "viewer/three/build/three.core.js",
                                                      "viewer/three/examples/jsm/loaders/GLTFLoader.js",
                                                      "viewer/three/examples/jsm/utils/BufferGeometryUtils.js",
                                                      "viewer/three/examples/jsm/utils/SkeletonUtils.js",
                                                      "viewer/three/examples/jsm/controls/OrbitControls.js",
-                                                     "viewer/three/examples/jsm/libs/meshopt_decoder.module.js"}));
+                                                     "viewer/three/examples/jsm/libs/meshopt_decoder.module.js"});
+  for (const std::string& f : viewer) expected.insert("viewer/" + f);
+  EXPECT_EQ(FilesUnder(out), expected);
+  // Either viewer refuses to publish without the shared panel.
+  fs::remove("web/panel/labels.js");
+  r = RunCommand(publish + "models/frame");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("panel/labels.js is missing"), std::string::npos) << r.err;
+  Touch("web/panel/labels.js");
   const std::string page = ReadFile(out / "index.html");
   EXPECT_NE(page.find("data-src=\"frame.glb\""), std::string::npos) << page;
   EXPECT_NE(page.find("\"three\": \"./viewer/three/build/three.module.js\""), std::string::npos) << page;

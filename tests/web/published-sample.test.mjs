@@ -219,6 +219,14 @@ async function unfold(page, part) {
   if ((await fold.getAttribute("aria-expanded")) !== "true") await fold.click(FORCE);
 }
 
+// One pass of the morph, in seconds (the panel's number field).
+async function setPass(page, seconds) {
+  await page.$eval(".quarvis-speed input", (input, s) => {
+    input.value = String(s);
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  }, seconds);
+}
+
 async function frames(page, count = 2) {
   for (let i = 0; i < count; ++i) await sceneRead(page, "return browser.nextFrame().then(() => 0);");
 }
@@ -297,14 +305,27 @@ async function checkShowHide(page, parts) {
   assert.equal((await whichChoices(page, [last]))[0], 0);
 }
 
+// Each of the panel's views looks in the direction of the scene's view of
+// that name, with its up (the same rotation), and is fitted to the model:
+// all of it in the picture, taking a good part of it. The scene's own views
+// stay unbound, as written.
 async function checkViewpoints(page) {
   for (const name of [...VIEWPOINTS.slice(1), VIEWPOINTS[0]]) {
     await press(page, `.quarvis-viewpoints button[data-viewpoint="${name}"]`);
     await frames(page);
-    const bound = await sceneRead(page, "return arg.filter((n) => field(n, 'isBound'));", VIEWPOINTS);
-    assert.deepEqual(bound, [name], `after the ${name} button`);
+    assert.deepEqual(await sceneRead(page, "return arg.filter((n) => field(n, 'isBound'));", VIEWPOINTS), []);
     const active = await page.$$eval(".quarvis-viewpoints .quarvis-active", (b) => b.map((x) => x.dataset.viewpoint));
     assert.deepEqual(active, [name]);
+    const [own, written] = await sceneRead(page, `
+      const bound = Array.from(scene.rootNodes).filter((n) => n && n.getNodeTypeName() === "Viewpoint" && n.isBound);
+      const r = (v) => [v.orientation.x, v.orientation.y, v.orientation.z, v.orientation.angle];
+      return [bound.map(r), r(node(arg))];`, name);
+    assert.deepEqual(own, [written], `${name}: the scene's direction`);
+    const lit = await litPixels(page);
+    const [left, top, right, bottom] = lit.box;
+    const where = `${name}: ${JSON.stringify(lit.box)} in ${lit.width}x${lit.height}`;
+    assert.ok(left >= 2 && top >= 2 && right < lit.width - 2 && bottom < lit.height - 2, `the whole model: ${where}`);
+    assert.ok(right - left > 0.3 * lit.width || bottom - top > 0.3 * lit.height, `the model fills the view: ${where}`);
   }
 }
 
@@ -353,7 +374,7 @@ async function checkReverse(page, pausedAt) {
   const still = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
   assert.ok(Math.abs(still - pausedAt) < 1e-4, `reversing keeps the moment: ${pausedAt} -> ${still}`);
 
-  await page.selectOption(".quarvis-speed select", "20", FORCE);
+  await setPass(page, 20);
   await press(page, ".quarvis-play");
   await page.waitForTimeout(500);
   const [clock, shown] = await sceneRead(
@@ -386,15 +407,20 @@ async function litPixels(page) {
     const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
     context.drawImage(bitmap, 0, 0);
     const { data, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    // The background is the colour of the corner pixel; the model's pixels
+    // differ from it.
+    const [r0, g0, b0] = data;
     const lit = [];
     for (let y = 0; y < height; y += 2)
       for (let x = 0; x < width; x += 2) {
         const i = 4 * (y * width + x);
-        if (data[i] + data[i + 1] + data[i + 2] > 60) lit.push([x, y]);
+        if (Math.abs(data[i] - r0) + Math.abs(data[i + 1] - g0) + Math.abs(data[i + 2] - b0) > 30) lit.push([x, y]);
       }
     if (!lit.length) return null;
     const xs = lit.map((p) => p[0]);
     const ys = lit.map((p) => p[1]);
+    const least = (v) => v.reduce((a, b) => Math.min(a, b), Infinity);
+    const most = (v) => v.reduce((a, b) => Math.max(a, b), -Infinity);
     const cx = xs.reduce((s, v) => s + v, 0) / lit.length;
     const cy = ys.reduce((s, v) => s + v, 0) / lit.length;
     lit.sort((a, b) => Math.hypot(a[0] - cx, a[1] - cy) - Math.hypot(b[0] - cx, b[1] - cy));
@@ -402,14 +428,14 @@ async function litPixels(page) {
       x: lit[0][0],
       y: lit[0][1],
       count: lit.length,
-      box: [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)],
+      box: [least(xs), least(ys), most(xs), most(ys)],
       width,
       height,
     };
   }, png.toString("base64"));
 }
 
-// Finds where a part is drawn: with every other part hidden, the non-black
+// Finds where a part is drawn: with every other part hidden, the
 // pixel of the scene nearest the middle of the part's pixels.
 async function partPixel(page, part) {
   await press(page, ".quarvis-parts-section button:has-text('None')");
@@ -440,6 +466,11 @@ async function checkPointer(page, parts) {
   );
   assert.equal(await sceneRead(page, "return field('ViewPartName', 'PartNameText');"), target.part);
   assert.equal(await page.getAttribute(`.quarvis-part[data-part="${target.part}"]`, "class"), "quarvis-part quarvis-pointed");
+  // The nearest point of the part under the pointer, with its coordinates;
+  // the scene gives no element or node ids, and the panel says so.
+  await page.waitForFunction(() => /^Point \(/m.test(document.querySelector(".quarvis-pick").textContent));
+  assert.match(await page.textContent(".quarvis-pick"),
+               /^Element: the scene gives no element ids\nPoint \([-0-9.e]+, [-0-9.e]+, [-0-9.e]+\) \(the scene gives no node ids\)/);
 
   await page.mouse.click(target.x, target.y);
   await frames(page, 2);
@@ -524,7 +555,7 @@ async function checkFitAll(page) {
 // before (the first play of the page, a 20 s pass).
 async function checkPlayStartsAtTheMomentShown(page) {
   await slide(page, 450);
-  await page.selectOption(".quarvis-speed select", "20", FORCE);
+  await setPass(page, 20);
   await page.waitForTimeout(2000);
   const from = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
   assert.ok(Math.abs(from - 0.45) < 1e-3, String(from));
@@ -537,7 +568,7 @@ async function checkPlayStartsAtTheMomentShown(page) {
     `play from ${from}: ${shown} after ${elapsed} s of a 20 s pass`);
   await press(page, ".quarvis-pause");
   await frames(page, 2);
-  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await setPass(page, 5);
   await slide(page, 0);
 }
 
@@ -553,9 +584,15 @@ async function checkDeletionGroups(page, sample) {
   const labels = await page.$$eval(`.quarvis-part[data-part="${owner}"] .quarvis-group .quarvis-part-label`, (l) =>
     l.map((x) => x.textContent.replace(/\u00a0/g, " ")),
   );
+  // Named by the time they are gone: the first key of the morph after
+  // their deletion time.
+  const keys = await sceneRead(page, "return Array.from(node(arg + '_Morph').getField('key'));", sample.owners[0]);
   assert.deepEqual(
     labels,
-    fractions.map((f) => `erodes at t = ${Number((f * sample.cycleInterval).toPrecision(4))}`),
+    fractions.map((f) => {
+      const gone = keys.find((k) => k * sample.cycleInterval > f * sample.cycleInterval * (1 + 1e-5));
+      return `gone at t = ${Number((gone * sample.cycleInterval).toPrecision(4))}`;
+    }),
   );
   const at = await rowBox(page, groups[0]).boundingBox();
   assert.ok(at && at.height > 0, "unfolded, the groups are shown");
@@ -576,7 +613,7 @@ async function checkDeletionGroups(page, sample) {
   await rowBox(page, other).uncheck(FORCE);
   const free = groups.slice(0, -1);
   const freeFractions = fractions.slice(0, -1);
-  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await setPass(page, 5);
   await press(page, ".quarvis-play");
   // Watched at a few moments of the pass (or the next ones, on a slow
   // machine).
@@ -608,7 +645,7 @@ async function checkDeletionGroups(page, sample) {
   assert.equal(await rowBox(page, hidden).isChecked(), false);
   assert.equal(await rowBox(page, other).isChecked(), false);
   await press(page, ".quarvis-parts-section button:has-text('All')");
-  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await setPass(page, 5);
   await slide(page, 0);
   assert.ok((await whichChoices(page, sample.parts)).every((v) => v === 0), "All at the start shows everything");
 }
@@ -711,7 +748,7 @@ test("published dynamic VRML sample: the panel drives the scene", async () => {
   lap("pointer");
 
   // The page as a user sees it, mid-crash, a part named under the pointer.
-  await page.selectOption(".quarvis-speed select", "5", FORCE);
+  await setPass(page, 5);
   await page.$eval(".quarvis-slider", (slider) => {
     slider.value = "450";
     slider.dispatchEvent(new Event("input", { bubbles: true }));
@@ -733,9 +770,12 @@ test("published dynamic X3D sample", async () => {
   await checkLoaded(page, problems, sample);
   assert.ok(server.requests.includes("/x3d/crash_tube_web/crash_tube.x3d"), server.requests.join("\n"));
   await checkShowHide(page, sample.parts);
+  // The panel's Top: the scene's direction, fitted to the model; the
+  // scene's own view is left as written.
   await press(page, '.quarvis-viewpoints button[data-viewpoint="Top"]');
   await frames(page);
-  assert.equal(await sceneRead(page, "return field('Top', 'isBound');"), true);
+  assert.deepEqual(await boundView(page), { text: "View: Top", name: "Top" });
+  assert.equal(await sceneRead(page, "return field('Top', 'isBound');"), false);
   await checkPlayPause(page, sample);
   assert.deepEqual(problems, []);
   await page.close();

@@ -1,0 +1,176 @@
+// Builds what the viewer draws from a Quarvis glTF document, as plain typed
+// arrays (no three.js), so that it can run in a worker and be handed over
+// whole: every part without a texture goes into one of two merged batches
+// (faces, lines), its points in the root node's frame (the part node's own
+// transform, the grid of a compact scene, applied here), a colour per
+// vertex, its index, and its morph targets (null for a target that does
+// not move it). The animation's samplers are read for the viewer to play.
+
+import { GlbError, nodeMatrix, readAccessor, transformPoints } from "./glb.js";
+
+// A scene this builder does not take (textures, several primitives): the
+// viewer then loads it with three.js's loader.
+export class Unsupported extends Error {
+  name = "Unsupported";
+}
+
+const srgb = (c) => Math.round(255 * (c <= 0.0031308 ? 12.92 * c : 1.055 * Math.pow(c, 1 / 2.4) - 0.055));
+
+// The record the viewer needs; `transfer` lists its buffers. progress(done,
+// total) is called as parts are built.
+export function buildScene(json, views, progress = () => {}) {
+  // Geometry is read once per accessor; the animation's key times, shared
+  // by every sampler, are kept.
+  const accessor = (i, asIntegers) => readAccessor(json, views, i, asIntegers);
+  const cache = new Map();
+  const shared = (i) => {
+    if (!cache.has(i)) cache.set(i, readAccessor(json, views, i));
+    return cache.get(i);
+  };
+  accessor.count = (i) => json.accessors[i].count;
+  const sceneIndex = json.scene ?? 0;
+  const rootIndex = json.scenes?.[sceneIndex]?.nodes?.[0];
+  const root = json.nodes?.[rootIndex];
+  if (!root) throw new GlbError("the scene has no root node");
+  const children = (root.children ?? []).map((i) => [i, json.nodes[i]]);
+  const partEntries = children.filter(([, n]) => n.extras && n.extras.part !== undefined);
+
+  const parts = [];
+  const faces = [], lines = [];
+  for (const [nodeIndex, node] of partEntries) {
+    const mesh = node.mesh !== undefined ? json.meshes[node.mesh] : null;
+    const part = { name: node.name ?? "", extras: node.extras, nodeIndex, batch: -1, weights: [] };
+    parts.push(part);
+    if (!mesh) continue;
+    if (mesh.primitives.length !== 1) throw new Unsupported("a part with several primitives");
+    const primitive = mesh.primitives[0];
+    const material = json.materials?.[primitive.material] ?? {};
+    if (material.pbrMetallicRoughness?.baseColorTexture || material.emissiveTexture)
+      throw new Unsupported("a textured part");
+    const mode = primitive.mode ?? 4;
+    if (mode !== 4 && mode !== 1) throw new Unsupported("a primitive of mode " + mode);
+    part.weights = (mesh.weights ?? (primitive.targets ?? []).map(() => 0)).slice();
+    (mode === 4 ? faces : lines).push({ part, node, primitive, material });
+  }
+  const batches = [];
+  let done = 0;
+  const total = faces.length + lines.length;
+  for (const [list, isLines] of [[faces, false], [lines, true]]) {
+    if (list.length === 0) continue;
+    batches.push(buildBatch(list, isLines, batches.length, accessor, () => progress(++done, total)));
+  }
+  const animation = readAnimation(json, accessor, shared, new Map(parts.map((p, i) => [p.nodeIndex, i])));
+  const box = modelBox(batches, parts, animation);
+  const cameras = children
+    .filter(([, n]) => n.camera !== undefined)
+    .map(([, n]) => ({ name: n.name ?? "", matrix: nodeMatrix(n) }));
+  const transfer = [];
+  for (const b of batches) {
+    transfer.push(b.base.buffer, b.colours.buffer, b.allIndices.buffer);
+    for (const p of b.parts) for (const t of p.targets) if (t) transfer.push(t.buffer);
+  }
+  return {
+    record: {
+      parts, batches, animation, box, cameras,
+      rootMatrix: nodeMatrix(root),
+      sceneExtras: json.scenes?.[sceneIndex]?.extras ?? {},
+    },
+    transfer,
+  };
+}
+
+function buildBatch(list, isLines, batchIndex, accessor, step) {
+  const entries = [];
+  let vertexCount = 0, indexCount = 0;
+  for (const { part, primitive } of list) {
+    const count = accessor.count(primitive.attributes.POSITION);
+    const indices = primitive.indices !== undefined ? accessor.count(primitive.indices) : count;
+    entries.push({ vStart: vertexCount, vCount: count, iStart: indexCount, iCount: indices, targets: [], part });
+    vertexCount += count;
+    indexCount += indices;
+  }
+  const base = new Float32Array(3 * vertexCount);
+  const colours = new Uint8Array(3 * vertexCount);
+  const allIndices = new Uint32Array(indexCount);
+  list.forEach(({ part, node, primitive, material }, k) => {
+    const e = entries[k];
+    const m = nodeMatrix(node);
+    const points = base.subarray(3 * e.vStart, 3 * (e.vStart + e.vCount));
+    points.set(accessor(primitive.attributes.POSITION).array);
+    transformPoints(points, m, false);
+    for (const target of primitive.targets ?? []) {
+      const t = target.POSITION !== undefined ? accessor(target.POSITION).array : null;
+      e.targets.push(t && transformPoints(t, m, true) ? t : null);
+    }
+    const [r, g, b] = (material.pbrMetallicRoughness?.baseColorFactor ?? [1, 1, 1]).map(srgb);
+    for (let i = 3 * e.vStart, end = 3 * (e.vStart + e.vCount); i < end; i += 3) {
+      colours[i] = r;
+      colours[i + 1] = g;
+      colours[i + 2] = b;
+    }
+    if (primitive.indices !== undefined) {
+      const index = accessor(primitive.indices, true).array;
+      for (let i = 0; i < e.iCount; ++i) allIndices[e.iStart + i] = e.vStart + index[i];
+    } else {
+      for (let i = 0; i < e.iCount; ++i) allIndices[e.iStart + i] = e.vStart + i;
+    }
+    part.batch = batchIndex;
+    part.entry = k;
+    step();
+  });
+  for (const e of entries) delete e.part;
+  return { isLines, base, colours, allIndices, parts: entries };
+}
+
+// The animation's channels: per part, the morph weights (linear) and the
+// scale that hides a deletion group (step); the key times of the weights
+// and the frame times of the model in extras.
+function readAnimation(json, accessor, shared, partOfNode) {
+  const a = json.animations?.[0];
+  if (!a) return null;
+  const channels = [];
+  let duration = 0, keyTimes = null;
+  for (const c of a.channels) {
+    const sampler = a.samplers[c.sampler];
+    const part = partOfNode.get(c.target.node);
+    if (part === undefined || (c.target.path !== "weights" && c.target.path !== "scale")) continue;
+    const input = shared(sampler.input).array;
+    const output = accessor(sampler.output).array;
+    duration = Math.max(duration, input[input.length - 1] ?? 0);
+    if (c.target.path === "weights" && !keyTimes) keyTimes = input;
+    channels.push({ part, path: c.target.path, input, output, step: sampler.interpolation === "STEP" });
+  }
+  return { channels, duration, keyTimes: keyTimes ? Array.from(keyTimes) : [], extras: a.extras ?? {} };
+}
+
+// The box around every point in every frame in which its part is shown (a
+// deletion group only up to its deletion time: its elements were deleted
+// for flying apart), in the root's frame.
+function modelBox(batches, parts, animation) {
+  const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+  const extras = animation?.extras ?? {};
+  for (const part of parts) {
+    if (part.batch < 0) continue;
+    const b = batches[part.batch], e = b.parts[part.entry];
+    const until = part.extras.deleteTime ?? Infinity;
+    const frames = [-1, ...(extras.keyFrames ?? []).filter((f) => extras.frameTimes[f] <= until)];
+    const from = 3 * e.vStart, n = 3 * e.vCount;
+    // The part's own box too (for picking): every frame it is shown in.
+    const plo = [Infinity, Infinity, Infinity], phi = [-Infinity, -Infinity, -Infinity];
+    for (const f of frames) {
+      const t = f >= 0 ? e.targets[f] : null;
+      if (f >= 0 && !t) continue;
+      for (let j = 0; j < n; ++j) {
+        const c = j % 3, v = b.base[from + j] + (t ? t[j] : 0);
+        if (v < plo[c]) plo[c] = v;
+        if (v > phi[c]) phi[c] = v;
+      }
+    }
+    e.box = [...plo, ...phi];
+    for (let c = 0; c < 3; ++c) {
+      lo[c] = Math.min(lo[c], plo[c]);
+      hi[c] = Math.max(hi[c], phi[c]);
+    }
+  }
+  return lo[0] <= hi[0] ? { min: lo, max: hi } : null;
+}
