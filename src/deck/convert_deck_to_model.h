@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "common/step_failure.h"
 
 namespace quarvis {
 
@@ -42,6 +43,7 @@ struct Step0Result {
   std::vector<std::string> warnings;   // also in the step log
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
+  StepFailure failure;                // when not ok: the file it concerns
 };
 
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,
