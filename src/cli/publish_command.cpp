@@ -15,6 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/working_folder.h"
 #include "common/file_lookup.h"
+#include "common/viewer_files.h"
 
 #ifndef QUARVIS_WEB_SOURCE_DIR
 #define QUARVIS_WEB_SOURCE_DIR ""
@@ -43,8 +44,9 @@ const char* const kPublishUsage =
     "complete; a folder that is not a published one is never replaced.\n"
     "The viewer's files come from the environment variables QUARVIS_WEB_DIR\n"
     "(quarvis-viewer.js, quarvis-scene-reader.js, quarvis-viewer.css) and\n"
-    "QUARVIS_XITE_DIR (X_ITE's dist folder) when set, else from the source tree\n"
-    "Quarvis was built from.\n"
+    "QUARVIS_XITE_DIR (X_ITE's dist folder) when set, else from where Quarvis is\n"
+    "installed (PREFIX/share/quarvis beside PREFIX/bin), else from the source\n"
+    "tree Quarvis was built from.\n"
     "A glTF scene BASE.glb is published with the three.js viewer instead when\n"
     "there is no BASE.wrl or BASE.x3d, or with --gltf; its files come from\n"
     "QUARVIS_WEB_DIR and QUARVIS_THREE_DIR (the npm package three) alike.\n";
@@ -96,11 +98,6 @@ std::string Lower(std::string s) {
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string SourceDir(const char* variable, const char* built_in) {
-  if (const char* env = std::getenv(variable); env && *env) return env;
-  return built_in;
 }
 
 // A scene file name as a relative address in the page: every byte outside
@@ -427,10 +424,11 @@ int RunPublishCommand(const std::vector<std::string>& args) {
     std::cerr << "quarvis publish: cannot create " << temp.Path().string() << ": " << ec.message() << "\n";
     return 1;
   }
-  bool ok = gltf ? CopyGltfViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
-                                  SourceDir("QUARVIS_THREE_DIR", QUARVIS_THREE_SOURCE_DIR), temp.Path(), error)
-                 : CopyViewer(SourceDir("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
-                              SourceDir("QUARVIS_XITE_DIR", QUARVIS_XITE_SOURCE_DIR), temp.Path(), error);
+  bool ok = gltf ? CopyGltfViewer(ViewerFilesFolder("QUARVIS_WEB_DIR", "web", QUARVIS_WEB_SOURCE_DIR),
+                                  ViewerFilesFolder("QUARVIS_THREE_DIR", "three", QUARVIS_THREE_SOURCE_DIR), temp.Path(),
+                                  error)
+                 : CopyViewer(ViewerFilesFolder("QUARVIS_WEB_DIR", "web", QUARVIS_WEB_SOURCE_DIR),
+                              ViewerFilesFolder("QUARVIS_XITE_DIR", "x_ite", QUARVIS_XITE_SOURCE_DIR), temp.Path(), error);
   for (const SceneFile& scene : scenes)
     if (ok) ok = CopyOne(scene.source, temp.Path() / scene.name, error);
   // The page names the VRML scene when there is one, as Quarvis pages do.

@@ -91,7 +91,12 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   auto finish = [&](bool ok) {
     result.ok = ok;
     result.messages = log.Messages();
+    if (ok) result.failure = {};
     return result;
+  };
+  // What a failure from here on concerns: the file being read or written.
+  auto working_on = [&](const char* role, const std::string& file) {
+    result.failure = {role, file, log.Messages().size()};
   };
   auto fail_input = [&](const InputError& error) {
     log.Write(error.Text());
@@ -103,6 +108,7 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   };
 
   const std::string deck_path = ResolveInputPath(deck_file);
+  working_on("deck", deck_path);
   if (!CanOpen(deck_path)) {
     log.Write("inDYN file open fail !!");
     log.Write(ReadFailure(deck_path));
@@ -153,6 +159,7 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
     }
     result.skipped_keywords = std::move(summary.skipped);
     result.warnings = std::move(summary.warnings);
+    working_on("deck", deck_path);  // after its notes
   }
   for (const std::string& line : deck.renamed_parts) log.Write(line);
   result.renamed_part_names = static_cast<std::int64_t>(deck.renamed_parts.size());
@@ -177,12 +184,14 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   const std::string model_path = output_base + ".DAT";
 
   if (history_file.empty()) {
+    working_on("model file", model_path);
     if (!WriteModel(log, model_path, deck, nodes, usage, nullptr)) return finish(false);
     result.model_file = model_path;
     return finish(true);
   }
 
   const std::string history_path = ResolveInputPath(history_file);
+  working_on("history file", history_path);
   if (!CanOpen(history_path)) {
     log.Write("inTME file open fail !!");
     log.Write(ReadFailure(history_path));
@@ -225,10 +234,12 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   }
   result.time_steps = static_cast<std::int64_t>(outcome.times.size());
 
+  working_on("deck", deck_path);
   if (!GroupDeletions(deck, state, outcome.times, outcome.deletions, error)) {
     error.file = deck_path;
     return fail_input(error);
   }
+  working_on("", "");
   if (!outcome.deletions.groups.empty() && !ColourModeWord(deleted_part_color)) {
     log.Write("deleted-part colour option: expected 1 (same colour) or 2 (other colour), found " +
               std::to_string(deleted_part_color));
@@ -237,6 +248,7 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   result.deleted_elements = outcome.deletions.deleted_elements;
   result.deletion_groups = static_cast<std::int64_t>(outcome.deletions.groups.size());
   result.part_sets = outcome.deletions.parts_with_groups;
+  working_on("model file", model_path);
   if (!WriteModel(log, model_path, deck, nodes, usage, &outcome)) return finish(false);
   result.model_file = model_path;
   return finish(true);

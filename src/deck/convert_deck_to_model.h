@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "common/step_failure.h"
 
 namespace quarvis {
 
@@ -47,6 +48,7 @@ struct Step0Result {
   std::int64_t renamed_part_names = 0;  // names that several parts shared (each renamed, in the step log)
   std::string model_file;             // the file written, when ok
   std::vector<std::string> messages;  // what went to the step log
+  StepFailure failure;                // when not ok: the file it concerns
 };
 
 Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& history_file,

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/step_log.h"
+#include "d3plot/d3plot_format.h"
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
 
@@ -155,7 +156,7 @@ const std::array<CProcess::Exchanged, 10> CProcess::kExchange = {{
 CProcess::CProcess(DialogFramework& framework, StepEntries steps) : framework_(framework), steps_(std::move(steps)) {}
 
 DialogResult CProcess::DoModal() {
-  Show();  // a new form shows empty texts and zeros
+  Show();  // a new form shows empty texts and the start values
   return framework_.RunModal();
 }
 
@@ -201,6 +202,13 @@ void CProcess::OnOpenDyn() {
   if (auto chosen = framework_.OpenFile(ParseFilterList(kDeckFilter))) {
     m_strDynFile = chosen->name;
     m_strDynPath = chosen->path;
+    // A d3plot database as the deck is its own history, as "quarvis convert"
+    // takes it: the steps then give the dynamic scene of the run.
+    if (LooksLikeD3plot(chosen->path)) {
+      m_strTmeFile = chosen->name;
+      m_dDeformationIndex = 3.0;
+      m_nDeletedPartColor = 1;
+    }
   }
   Show();
   // Derived from the stored deck whether or not one was just chosen.
@@ -218,36 +226,81 @@ void CProcess::OnOpenTme() {
   Show();
 }
 
-void CProcess::OnStep0Process() {
-  if (!TakeOver()) return;  // the user was told which box to mend
-  // With a history, any other colour option would give the deletion groups
-  // colours the model file cannot express; without one it is not used.
-  if (!m_strTmeFile.empty() && m_nDeletedPartColor != 1 && m_nDeletedPartColor != 2) {
+bool CProcess::Step0FieldsInRange() {
+  // Both are used only with a history.
+  if (m_strTmeFile.empty()) return true;
+  // Any other colour option would give the deletion groups colours the model
+  // file cannot express.
+  if (m_nDeletedPartColor != 1 && m_nDeletedPartColor != 2) {
     framework_.RejectControl(kIdDeletedPartColor,
                              "Deleted Part Color must be 1 (same colour as the part) or 2 (a different colour) "
                              "when a displacement history is given. Step 0 was not run.");
-    return;
+    return false;
   }
+  // At 1 or less an element would count as over-deformed unstretched.
+  if (!(m_dDeformationIndex > 1.0)) {
+    framework_.RejectControl(kIdDeformationIndex,
+                             "Deformation Index for Element Deletion must be above 1 (an element is deleted once "
+                             "stretched past this many times its size) when a displacement history is given. "
+                             "Step 0 was not run.");
+    return false;
+  }
+  return true;
+}
+
+bool CProcess::Step1FieldsInRange() {
+  const char* const kNotRun = " Step 1 was not run.";
+  if (m_nBrowserOption < 1 || m_nBrowserOption > 3) {
+    framework_.RejectControl(kIdBrowserOption,
+                             std::string("Browser Option must be 1 (VRML), 2 (X3D) or 3 (glTF).") + kNotRun);
+    return false;
+  }
+  if (m_nConversionOption != 1 && m_nConversionOption != 2) {
+    framework_.RejectControl(kIdConversionOption,
+                             std::string("Conversion Option must be 1 (static) or 2 (dynamic).") + kNotRun);
+    return false;
+  }
+  // Only a dynamic scene moves its points by the history's displacements.
+  if (m_nConversionOption == 2 && !(m_dScaleFactor > 0.0)) {
+    framework_.RejectControl(kIdScaleFactor,
+                             std::string("Scale Factor for Deformed Shape must be above 0 for a dynamic scene.") +
+                                 kNotRun);
+    return false;
+  }
+  if (!(m_dObjectSize > 0.0)) {
+    framework_.RejectControl(kIdObjectSize,
+                             std::string("Relative Object Size in Browser must be above 0 (the model's size in "
+                                         "the browser).") +
+                                 kNotRun);
+    return false;
+  }
+  return true;
+}
+
+void CProcess::OnStep0Process() {
+  if (!TakeOver()) return;  // the user was told which box to mend
+  if (!Step0FieldsInRange()) return;
   const StepOutcome outcome =
       steps_.step0(m_strDynFile, m_strTmeFile, m_strOutName, m_dDeformationIndex, m_nDeletedPartColor);
-  framework_.SetStatusText(outcome.summary);
+  framework_.SetStatusText(outcome.summary, m_strOutName);
   if (!outcome.ok) {
     // No model file: Step 1's fields keep what they hold.
     framework_.ReportStepFailure(FailureText("Step 0", outcome));
     return;
   }
   m_nBrowserOption = 1;
-  m_nConversionOption = m_strTmeFile.empty() ? 1 : 2;
+  // Dynamic when the history had states (a d3plot database may have none).
+  m_nConversionOption = !m_strTmeFile.empty() && outcome.time_steps > 0 ? 2 : 1;
   m_dScaleFactor = 1.0;
   m_dObjectSize = 5.0;
   Show();
 }
 
 void CProcess::OnStep1Process() {
-  if (!TakeOver()) return;
+  if (!TakeOver() || !Step1FieldsInRange()) return;
   const StepOutcome outcome = steps_.step1(m_strTmeFile, m_strOutName, m_nConversionOption, m_dScaleFactor,
                                            m_dObjectSize, m_nBrowserOption);
-  framework_.SetStatusText(outcome.summary);
+  framework_.SetStatusText(outcome.summary, m_strOutName);
   if (!outcome.ok) {
     // The page was not written: Display is not pointed at an older one.
     framework_.ReportStepFailure(FailureText("Step 1", outcome));

@@ -54,14 +54,15 @@ struct FileFilter {
 // patterns of one entry separated by ';'.
 std::vector<FileFilter> ParseFilterList(const std::string& list);
 
+// A d3plot database is named by its root file, "d3plot" unless the run
+// named it otherwise (hence the list of all files as well). It can stand in
+// for the deck and for the history.
 inline constexpr const char* kDeckFilter =
     "LS-DYNA Input Files (*.dyn)|*.dyn;*.TIF|LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)|*.k;*.key;*.dyn;*.inc|"
-    "ALL Files(*.*)|*.*||";
-// A d3plot database is named by its root file, "d3plot" unless the run
-// named it otherwise (hence the list of all files as well).
+    "LS-DYNA d3plot Databases (d3plot*)|d3plot*|ALL Files(*.*)|*.*||";
 inline constexpr const char* kHistoryFilter =
-    "LS-DYNA Diplacement History Files (*.tme)|*.tme;*.TIF|LS-DYNA d3plot Databases (d3plot*)|d3plot*|"
-    "ALL Files(*.*)|*.*||";
+    "All histories (*.tme d3plot)|*.tme;d3plot|LS-DYNA Displacement History Files (*.tme)|*.tme;*.TIF|"
+    "LS-DYNA d3plot Databases (d3plot*)|d3plot*|ALL Files(*.*)|*.*||";
 
 struct ChosenFile {
   std::string name;  // without directory, with extension
@@ -89,8 +90,9 @@ class DialogFramework {
   // Tells the user that a step failed (a message box), with the text of
   // FailureText.
   virtual void ReportStepFailure(const std::string& text) = 0;
-  // Shows how a step ended in the main window's status bar.
-  virtual void SetStatusText(const std::string& text) = 0;
+  // Shows how a step ended in the main window's status bar; model is the
+  // step's output base name (in the current working directory).
+  virtual void SetStatusText(const std::string& text, const std::string& model) = 0;
 };
 
 // The two step entries as the dialog calls them; each tells how it ended.
@@ -125,6 +127,10 @@ class CProcess {
   // (the user is told, and that field and the ones after it keep their values).
   // An action whose take-over fails stops there.
   bool TakeOver();
+  // The fields a step uses, against their ranges: false, with the user told
+  // which field and what it takes, for the first one out of range.
+  bool Step0FieldsInRange();
+  bool Step1FieldsInRange();
   // Fields to form.
   void Show();
 
@@ -148,16 +154,18 @@ class CProcess {
   };
   static const std::array<Exchanged, 10> kExchange;
 
+  // A new dialog starts on the values the command line takes by default
+  // (a static scene until a history is named).
   std::string m_strDynFile;
   std::string m_strTmeFile;
   std::string m_strOutName;
-  std::int32_t m_nBrowserOption = 0;
-  double m_dScaleFactor = 0.0;
-  std::int32_t m_nDeletedPartColor = 0;
-  double m_dObjectSize = 0.0;
-  std::int32_t m_nConversionOption = 0;
+  std::int32_t m_nBrowserOption = 1;
+  double m_dScaleFactor = 1.0;
+  std::int32_t m_nDeletedPartColor = 1;
+  double m_dObjectSize = 5.0;
+  std::int32_t m_nConversionOption = 1;
   std::string m_strDisplayFile;
-  double m_dDeformationIndex = 0.0;
+  double m_dDeformationIndex = 3.0;
   std::string m_strDynPath;
   std::string m_strDirectory;
 

@@ -13,11 +13,14 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
   return GroupedCount(n) + " " + (n == 1 ? one : many);
 }
 
-// "Step 0 failed: <first message>", or without a message the log's name.
-std::string FailedSummary(const char* step, const std::vector<std::string>& messages) {
-  std::string s = std::string(step) + " failed";
-  if (!messages.empty()) return s + ": " + messages.front();
-  return s + " (see the step log)";
+// A failed step in the dialog's words: the last message is the cause, the
+// ones before the failure's first line are warnings and notes.
+void DescribeFailure(const char* step, const std::vector<std::string>& messages, const StepFailure& failure,
+                     StepOutcome& o) {
+  const std::size_t first = std::min(failure.first_message, messages.size());
+  o.notes.assign(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(first));
+  if (first < messages.size()) o.error = WithFileRole(failure.role, failure.file, messages.back());
+  o.summary = std::string(step) + " failed" + (o.error.empty() ? std::string(" (see the step log)") : ": " + o.error);
 }
 
 }  // namespace
@@ -36,8 +39,9 @@ std::string GroupedCount(std::int64_t n) {
 
 StepOutcome Step0Outcome(const Step0Result& r, const std::string& log_path) {
   StepOutcome o{r.ok, {}, r.messages, log_path};
+  o.time_steps = r.time_steps;
   if (!r.ok) {
-    o.summary = FailedSummary("Step 0", r.messages);
+    DescribeFailure("Step 0", r.messages, r.failure, o);
     return o;
   }
   o.summary = "Step 0 done: " + Counted(r.parts, "part", "parts") + ", " + Counted(r.elements, "element", "elements");
@@ -52,7 +56,7 @@ StepOutcome Step0Outcome(const Step0Result& r, const std::string& log_path) {
 StepOutcome Step1Outcome(const Step1Result& r, const std::string& log_path) {
   StepOutcome o{r.ok, {}, r.messages, log_path};
   if (!r.ok) {
-    o.summary = FailedSummary("Step 1", r.messages);
+    DescribeFailure("Step 1", r.messages, r.failure, o);
     return o;
   }
   o.summary = "Step 1 done: " + Counted(r.parts, "part", "parts") + ", " + Counted(r.faces, "face", "faces") + ", " +
@@ -61,14 +65,25 @@ StepOutcome Step1Outcome(const Step1Result& r, const std::string& log_path) {
   return o;
 }
 
+std::string WithFileRole(const std::string& role, const std::string& file, const std::string& message) {
+  if (role.empty()) return message;
+  const std::string named = file.empty() ? role : role + " " + file;
+  const bool leads = !file.empty() && message.size() > file.size() && message.compare(0, file.size(), file) == 0 &&
+                     (message[file.size()] == ',' || message[file.size()] == ':');
+  return leads ? named + message.substr(file.size()) : named + ": " + message;
+}
+
 std::string FailureText(const std::string& step, const StepOutcome& outcome) {
   std::string text = step + " failed.";
-  if (!outcome.messages.empty()) text += "\n";
-  const std::size_t shown = std::min(outcome.messages.size(), kFailureMessageLines);
-  for (std::size_t i = 0; i < shown; ++i) text += "\n" + outcome.messages[i];
-  if (outcome.messages.size() > shown)
-    text += "\n(" + Counted(static_cast<std::int64_t>(outcome.messages.size() - shown), "more message", "more messages") +
-            " in the step log)";
+  if (!outcome.error.empty()) text += "\n\n" + outcome.error;
+  if (!outcome.notes.empty()) {
+    text += "\n\nWarnings and notes before the failure:";
+    const std::size_t shown = std::min(outcome.notes.size(), kFailureMessageLines);
+    for (std::size_t i = 0; i < shown; ++i) text += "\n" + outcome.notes[i];
+    if (outcome.notes.size() > shown)
+      text += "\n(" + Counted(static_cast<std::int64_t>(outcome.notes.size() - shown), "more", "more") +
+              " in the step log)";
+  }
   text += "\n\nStep log: " + outcome.log_path;
   return text;
 }

@@ -244,11 +244,17 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   auto finish = [&](bool ok) {
     result.ok = ok;
     result.messages = log.Messages();
+    if (ok) result.failure = {};
     return result;
+  };
+  // What a failure from here on concerns: the file being read or written.
+  auto working_on = [&](const char* role, const std::string& file) {
+    result.failure = {role, file, log.Messages().size()};
   };
 
   ModelTables model;
   InputError error;
+  working_on("model file", ResolveInputPath(output_base + ".dat"));
   switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error)) {
     case ModelReadStatus::kCannotOpen:
       log.Write("inDAT file open fail !!");
@@ -270,6 +276,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
     result.points += part.number_ND();
   }
 
+  working_on("", "");
   const bool known_conversion = conversion_option == 1 || conversion_option == 2;
   if (!known_conversion)
     log.Write("conversion option: expected 1 (static) or 2 (dynamic), found " + std::to_string(conversion_option) +
@@ -292,6 +299,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
     scene.dimension = dimension;
     if (conversion_option == 2) {
       const std::string history_path = ResolveInputPath(history_file);
+      working_on("history file", history_file.empty() ? std::string() : history_path);
       {
         LineReader probe;
         if (history_file.empty() || !probe.Open(history_path)) {
@@ -310,8 +318,11 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       } else {
         std::string store_error;
         const std::string folder = std::filesystem::path(output_base).parent_path().string();
+        // The frames' store is a temporary file beside the scene.
+        const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
         if (!part_frames.Open(parts, static_cast<std::size_t>(model.NTIM) + 1, options.frame_memory, folder,
                               store_error)) {
+          working_on("scene file", scene_path);
           log.Write(store_error);
           return finish(false);
         }
@@ -321,6 +332,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                                    },
                                    error, options.strict, &cut_notice);
         if (!store_error.empty()) {
+          working_on("scene file", scene_path);
           log.Write(store_error);
           return finish(false);
         }
@@ -342,6 +354,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
 
     if (browser_option == 3) {
       const std::string scene_path = output_base + ".glb";
+      working_on("scene file", scene_path);
       std::string write_error;
       if (!WriteGltfScene(scene_path,
                           GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, options.compact, log),
@@ -352,6 +365,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       result.scene_file = scene_path;
     } else {
       const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
+      working_on("scene file", scene_path);
       const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
       TextFileWriter out(scene_path);
       if (!out.Open()) {
@@ -375,6 +389,8 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   }
 
   std::string page_error;
+  // Without a scene (an option out of range) the failure is that option's.
+  if (!result.scene_file.empty()) working_on("page", output_base + ".htm");
   if (!WriteHtmlPage(output_base, options.plugin_page, page_error)) {
     log.Write("outHTM file write fail !! " + page_error);
     return finish(false);

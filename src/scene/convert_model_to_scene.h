@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "common/step_failure.h"
 #include "model/html_page.h"
 
 namespace quarvis {
@@ -42,6 +43,7 @@ struct Step1Result {
   std::string page_file;
   std::vector<std::string> messages;  // the step log's messages (not the dumps)
   std::vector<std::string> notices;   // also in the step log: a d3plot history cut short
+  StepFailure failure;                // when not ok: the file it concerns
 };
 
 // conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D, 3 glTF.

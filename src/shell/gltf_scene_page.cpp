@@ -3,9 +3,7 @@
 #include "shell/local_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -24,8 +22,8 @@ QString Quoted(const QString& url) { return u'"' + url + u'"'; }
 }  // namespace
 
 GltfViewerFolders GltfViewerLocations() {
-  return {FolderFrom("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR),
-          FolderFrom("QUARVIS_THREE_DIR", QUARVIS_THREE_SOURCE_DIR)};
+  return {FolderFrom("QUARVIS_WEB_DIR", "web", QUARVIS_WEB_SOURCE_DIR),
+          FolderFrom("QUARVIS_THREE_DIR", "three", QUARVIS_THREE_SOURCE_DIR)};
 }
 
 std::optional<QString> GltfScenePageHtml(const QString& scene_name, const GltfViewerFolders& folders,
@@ -53,23 +51,6 @@ std::optional<QString> GltfScenePageHtml(const QString& scene_name, const GltfVi
       .arg(name, FileUrl(web.filePath(QStringLiteral("quarvis-gltf-viewer.css"))).toHtmlEscaped(),
            Quoted(FileUrl(module)), Quoted(addons), FileUrl(viewer).toHtmlEscaped(),
            QString::fromUtf8(QUrl::toPercentEncoding(scene_name)).toHtmlEscaped());
-}
-
-QString GltfSceneOfPage(const QString& page_path) {
-  QFile page(page_path);
-  if (!page.open(QIODevice::ReadOnly)) return {};
-  // Step 1's pages are a few hundred bytes.
-  const QString text = QString::fromUtf8(page.read(1 << 16));
-  static const QRegularExpression embed(QStringLiteral("<embed\\s+src=\"([^\"]+)\\.wrl\""),
-                                        QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = embed.match(text);
-  if (!m.hasMatch()) return {};
-  const QDir folder = QFileInfo(page_path).absoluteDir();
-  const QString base = m.captured(1);
-  for (const char* ext : {".wrl", ".x3d"})
-    if (QFileInfo(folder.filePath(base + QLatin1String(ext))).exists()) return {};
-  const QString glb = folder.filePath(base + QStringLiteral(".glb"));
-  return QFileInfo(glb).isFile() ? glb : QString();
 }
 
 }  // namespace quarvis::shell

@@ -26,9 +26,4 @@ GltfViewerFolders GltfViewerLocations();
 std::optional<QString> GltfScenePageHtml(const QString& scene_name, const GltfViewerFolders& folders,
                                          QString* problem);
 
-// For a page Step 1 wrote for a glTF scene: the page names BASE.wrl (as it
-// does for every format), and there is no BASE.wrl or BASE.x3d but a
-// BASE.glb beside it. The path of that BASE.glb, else empty.
-QString GltfSceneOfPage(const QString& page_path);
-
 }  // namespace quarvis::shell

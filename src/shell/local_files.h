@@ -7,13 +7,15 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include "common/viewer_files.h"
+
 namespace quarvis::shell {
 
 // The folder an environment variable names when set and not empty, else the
-// one built in.
-inline QString FolderFrom(const char* variable, const char* built_in) {
-  const QString configured = qEnvironmentVariable(variable);
-  return configured.isEmpty() ? QString::fromUtf8(built_in) : configured;
+// one installed beside the program, else the source tree's built in (see
+// common/viewer_files.h).
+inline QString FolderFrom(const char* variable, const char* installed, const char* built_in) {
+  return QString::fromStdString(ViewerFilesFolder(variable, installed, built_in));
 }
 
 // A local path as a file:// address, percent-encoded.

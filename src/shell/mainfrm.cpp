@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -35,12 +37,25 @@ const Accelerator kAccelerators[] = {
 
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 
+// A model by its folder (resolved) and base name, from the folder and base
+// name or from one of its files ("/run/crash_tube.htm").
+QString ModelKey(const QString& folder, const QString& base) {
+  const QString resolved = QFileInfo(folder).canonicalFilePath();
+  return (resolved.isEmpty() ? QDir::cleanPath(folder) : resolved) + u'/' + base.toLower();
+}
+
+bool SameModel(const QString& model, const QString& shown_file) {
+  const QFileInfo m(model), shown(shown_file);
+  return ModelKey(m.absolutePath(), m.fileName()) == ModelKey(shown.absolutePath(), shown.completeBaseName());
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CQuarvisView* view) : view_(view) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowIcon(AppIcon());
   setCentralWidget(view_);
+  connect(view_, &CQuarvisView::shownPathChanged, this, &CMainFrame::OnShownPathChanged);
   CreateMenus();
   CreateAccelerators();
   CreateStatusBar();
@@ -71,11 +86,11 @@ void CMainFrame::CreateMenus() {
   for (const Item& i : items) {
     QMenu* menu = menuBar()->addMenu(QString::fromLatin1(i.menu));
     menu->addAction(AddCommand(i.command, QString::fromLatin1(i.item)));
-    // Back to the idle message once the menus are closed; the closing menu
-    // blanks the pane itself after this signal, so wait for that.
+    // Back to the message of before once the menus are closed; the closing
+    // menu blanks the pane itself after this signal, so wait for that.
     connect(menu, &QMenu::aboutToHide, this, [this] {
       QTimer::singleShot(0, this, [this] {
-        if (!QApplication::activePopupWidget()) SetMessageText(QString::fromLatin1(kIdleMessage));
+        if (!QApplication::activePopupWidget()) ShowMessage();
       });
     });
   }
@@ -139,7 +154,23 @@ void CMainFrame::UpdateIndicators() {
   for (int i = 0; i < 3; ++i) indicators_[i]->setEnabled(on[i]);
 }
 
-void CMainFrame::SetMessageText(const QString& text) { message_pane_->setText(text); }
+void CMainFrame::SetMessageText(const QString& text, const QString& model) {
+  message_ = text;
+  message_model_ = model;
+  ShowMessage();
+}
+
+void CMainFrame::OnShownPathChanged(const QString& path) {
+  shown_path_ = path;
+  ShowMessage();
+}
+
+void CMainFrame::ShowMessage() {
+  QString text = message_;
+  if (!message_model_.isEmpty() && !shown_path_.isEmpty() && !SameModel(message_model_, shown_path_))
+    text += QStringLiteral(" \u2014 the view shows ") + QFileInfo(shown_path_).fileName();
+  message_pane_->setText(text);
+}
 
 QString CMainFrame::MessageText() const { return message_pane_->text(); }
 
@@ -150,7 +181,7 @@ void CMainFrame::OnUpdateFrameTitle(const QString& document_title) {
 bool CMainFrame::event(QEvent* e) {
   // Menu items without a prompt blank the message pane while pointed at.
   if (e->type() == QEvent::StatusTip) {
-    SetMessageText(static_cast<QStatusTipEvent*>(e)->tip());
+    message_pane_->setText(static_cast<QStatusTipEvent*>(e)->tip());
     return true;
   }
   return QMainWindow::event(e);

@@ -33,11 +33,18 @@ class CMainFrame : public QMainWindow {
   // none). Menu items and accelerators of the same command share it.
   QAction* CommandAction(int command) const;
 
-  // The window title from the document's: "Untitled - Quarvis".
+  // The window title from the document's: "Untitled - Quarvis", or the
+  // model's name while the view shows one ("crash_tube - Quarvis").
   void OnUpdateFrameTitle(const QString& document_title);
 
-  void SetMessageText(const QString& text);
+  // The status bar's message. It stays until the next one (a menu item
+  // blanks it only while pointed at). model: the folder and base name of the
+  // model the text describes ("/run/crash_tube"), empty for none; while the
+  // view shows another model, the message says so.
+  void SetMessageText(const QString& text, const QString& model = {});
   QString MessageText() const;
+  // The view now shows this file (empty: nothing).
+  void OnShownPathChanged(const QString& path);
   // Reads the lock keys again (also done on a timer).
   void UpdateIndicators();
 
@@ -46,6 +53,7 @@ class CMainFrame : public QMainWindow {
 
  private:
   QAction* AddCommand(int command, const QString& text);
+  void ShowMessage();
   void CreateMenus();
   void CreateAccelerators();
   void CreateStatusBar();
@@ -53,6 +61,9 @@ class CMainFrame : public QMainWindow {
   CQuarvisView* view_;
   std::map<int, QAction*> commands_;
   QLabel* message_pane_ = nullptr;
+  QString message_;        // as set, without a temporary status tip
+  QString message_model_;  // the model the message describes
+  QString shown_path_;     // the file the view shows
   QLabel* indicators_[3] = {};
   QTimer* indicator_timer_ = nullptr;
 };

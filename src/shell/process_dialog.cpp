@@ -1,6 +1,7 @@
 #include "shell/process_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,8 +165,9 @@ void CProcessDialog::ReportStepFailure(const std::string& text) {
   box.exec();
 }
 
-void CProcessDialog::SetStatusText(const std::string& text) {
-  if (status_) status_(QString::fromStdString(text));
+void CProcessDialog::SetStatusText(const std::string& text, const std::string& model) {
+  // The steps write in the current folder.
+  if (status_) status_(QString::fromStdString(text), QDir::current().absoluteFilePath(QString::fromStdString(model)));
 }
 
 void CProcessDialog::reject() { process_.OnCancel(); }

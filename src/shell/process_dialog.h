@@ -20,10 +20,11 @@ class CProcessDialog : public QDialog, public dialog::DialogFramework {
 
  public:
   using Navigator = std::function<void(const QString& path)>;
-  using StatusSink = std::function<void(const QString& text)>;
+  using StatusSink = std::function<void(const QString& text, const QString& model)>;
 
   // navigate makes the main window's active view show a page; status shows
-  // how a step ended in the main window's status bar.
+  // how a step ended in the main window's status bar, with the model it
+  // concerns (its folder and base name).
   CProcessDialog(QWidget* parent, Navigator navigate, dialog::StepEntries steps = {}, StatusSink status = {});
 
   dialog::CProcess& Process() { return process_; }
@@ -39,7 +40,7 @@ class CProcessDialog : public QDialog, public dialog::DialogFramework {
   std::optional<dialog::ChosenFile> OpenFile(const std::vector<dialog::FileFilter>& filters) override;
   void NavigateActiveView(const std::string& path) override;
   void ReportStepFailure(const std::string& text) override;
-  void SetStatusText(const std::string& text) override;
+  void SetStatusText(const std::string& text, const std::string& model) override;
 
  public slots:
   void reject() override;  // Escape and the close button: cancel

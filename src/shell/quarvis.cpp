@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -32,6 +33,11 @@ bool CQuarvisApp::InitInstance(const QStringList& arguments) {
   auto* view = new CQuarvisView(document_.get());
   frame_ = new CMainFrame(view);
   connect(document_.get(), &CQuarvisDoc::titleChanged, frame_, &CMainFrame::OnUpdateFrameTitle);
+  // The window is titled after the model the view shows.
+  connect(view, &CQuarvisView::shownPathChanged, document_.get(), [this](const QString& path) {
+    const QString model = QFileInfo(path).completeBaseName();
+    if (!model.isEmpty()) document_->SetTitle(model);
+  });
 
   const std::pair<int, void (CQuarvisApp::*)()> handlers[] = {{kCmdDataProcessingStart, &CQuarvisApp::OnDataProcessingStart},
                                                               {kCmdAppAbout, &CQuarvisApp::OnAppAbout},
@@ -55,7 +61,7 @@ bool CQuarvisApp::InitInstance(const QStringList& arguments) {
 void CQuarvisApp::OnDataProcessingStart() {
   CProcessDialog dialog(
       frame_, [this](const QString& path) { frame_->GetActiveView()->Navigate(path); }, steps_,
-      [this](const QString& text) { frame_->SetMessageText(text); });
+      [this](const QString& text, const QString& model) { frame_->SetMessageText(text, model); });
   dialog.Process().DoModal();
 }
 

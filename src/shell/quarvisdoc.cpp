@@ -14,6 +14,11 @@ bool CQuarvisDoc::OnNewDocument() {
   return true;
 }
 
+void CQuarvisDoc::SetTitle(const QString& title) {
+  title_ = title;
+  emit titleChanged(title_);
+}
+
 bool CQuarvisDoc::OnOpenDocument(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // CQuarvisDoc: the application's one document. It holds no data: opening
-// reads nothing and saving writes nothing; it gives the window its title.
+// reads nothing and saving writes nothing; it gives the window its title,
+// which is also the name of the model the view shows.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +18,8 @@ class CQuarvisDoc : public QObject {
   const QString& GetPathName() const { return path_; }
 
   bool OnNewDocument();
+  // The title alone (the path stays): the name of the model the view shows.
+  void SetTitle(const QString& title);
   // false when the file cannot be read.
   bool OnOpenDocument(const QString& path);
   // Creates or empties the file; false when it cannot be written.

@@ -8,6 +8,7 @@
 
 #include "shell/file_dialogs.h"
 #include "shell/gltf_scene_page.h"
+#include "shell/page_scene.h"
 #include "shell/scene_viewer_script.h"
 
 namespace quarvis::shell {
@@ -37,20 +38,28 @@ QString MissingPageHtml(const QString& path) {
 }
 
 void CQuarvisView::Navigate(const QString& path) {
+  SetShownPath(path);
   const QFileInfo file(path);
-  // A glTF scene, or the page Step 1 wrote for one: the three.js viewer's
-  // page, at the scene's address so that the scene and the viewer's files
-  // are local files read from a local page.
-  const QString glb = file.suffix().compare(QStringLiteral("glb"), Qt::CaseInsensitive) == 0
-                          ? (file.isFile() ? file.absoluteFilePath() : QString())
-                          : GltfSceneOfPage(path);
-  if (!glb.isEmpty()) {
+  // The scene to show: a .glb itself, or the one of a page Step 1 wrote.
+  const bool glb_file = file.suffix().compare(QStringLiteral("glb"), Qt::CaseInsensitive) == 0;
+  const QString scene = glb_file ? (file.isFile() ? file.absoluteFilePath() : QString()) : SceneOfPage(path);
+  const QString format = QFileInfo(scene).suffix().toLower();
+  if (format == QStringLiteral("glb")) {
+    // The three.js viewer's page, at the scene's address so that the scene
+    // and the viewer's files are local files read from a local page.
     QString problem;
-    if (const std::optional<QString> html = GltfScenePageHtml(QFileInfo(glb).fileName(), GltfViewerLocations(), &problem)) {
-      setHtml(*html, QUrl::fromLocalFile(glb));
+    if (const std::optional<QString> html = GltfScenePageHtml(QFileInfo(scene).fileName(), GltfViewerLocations(), &problem)) {
+      setHtml(*html, QUrl::fromLocalFile(scene));
       return;
     }
-    qWarning("Quarvis: %s is not shown: %s", qUtf8Printable(QDir::toNativeSeparators(glb)), qUtf8Printable(problem));
+    qWarning("Quarvis: %s is not shown: %s", qUtf8Printable(QDir::toNativeSeparators(scene)), qUtf8Printable(problem));
+  } else if (format == QStringLiteral("x3d")) {
+    // The page names BASE.wrl, an older scene: the same page naming the X3D
+    // scene, at the page's address.
+    if (const std::optional<QString> html = PageNamingScene(path, QStringLiteral("x3d"))) {
+      setHtml(*html, QUrl::fromLocalFile(file.absoluteFilePath()));
+      return;
+    }
   }
   if (file.isFile()) {
     load(QUrl::fromLocalFile(file.absoluteFilePath()));
@@ -61,7 +70,15 @@ void CQuarvisView::Navigate(const QString& path) {
   }
 }
 
-void CQuarvisView::Clear() { setUrl(QUrl(QStringLiteral("about:blank"))); }
+void CQuarvisView::Clear() {
+  SetShownPath(QString());
+  setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void CQuarvisView::SetShownPath(const QString& path) {
+  shown_path_ = path;
+  emit shownPathChanged(path);
+}
 
 std::vector<dialog::FileFilter> CQuarvisView::HtmlFilters() {
   return dialog::ParseFilterList("HTML Files|*.html;*.htm|glTF Scenes|*.glb|All Files|*.*||");

@@ -5,7 +5,8 @@
 // that embeds a .wrl/.x3d scene shows it through the web viewer (X_ITE in the
 // embed's place, the control panel in the applet's), see scene_viewer_script.h;
 // a glTF scene (BASE.glb, or the page of a glTF run) through the three.js
-// viewer, see gltf_scene_page.h.
+// viewer, see gltf_scene_page.h. A page Step 1 wrote shows the scene the last
+// Step 1 wrote, whatever its format (page_scene.h).
 
 #include <QWebEngineView>
 
@@ -34,6 +35,9 @@ class CQuarvisView : public QWebEngineView {
   void Navigate(const QString& path);
   // Back to the empty view of start-up.
   void Clear();
+  // The file the view was last asked to show (empty at start-up and after
+  // Clear).
+  const QString& ShownPath() const { return shown_path_; }
 
   // The HTML file dialog's filters, "HTML Files" first, then glTF scenes.
   static std::vector<dialog::FileFilter> HtmlFilters();
@@ -42,9 +46,16 @@ class CQuarvisView : public QWebEngineView {
   void OnShellDisplayOpen();
   void OnFilePrint();
 
+ signals:
+  // Navigate or Clear changed the file shown (ShownPath()).
+  void shownPathChanged(const QString& path);
+
  private:
+  void SetShownPath(const QString& path);
+
   CQuarvisDoc* document_;
   std::unique_ptr<QPrinter> printer_;  // alive until the page has been printed
+  QString shown_path_;
 };
 
 // The page shown for a path that names no file.

@@ -43,7 +43,8 @@ QString JsString(const QString& text) {
 }  // namespace
 
 SceneViewerFolders SceneViewerLocations() {
-  return {FolderFrom("QUARVIS_WEB_DIR", QUARVIS_WEB_SOURCE_DIR), FolderFrom("QUARVIS_XITE_DIR", QUARVIS_XITE_SOURCE_DIR)};
+  return {FolderFrom("QUARVIS_WEB_DIR", "web", QUARVIS_WEB_SOURCE_DIR),
+          FolderFrom("QUARVIS_XITE_DIR", "x_ite", QUARVIS_XITE_SOURCE_DIR)};
 }
 
 std::optional<QString> SceneViewerSource(const SceneViewerFolders& folders, QString* problem) {

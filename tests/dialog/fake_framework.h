@@ -40,7 +40,10 @@ class FakeFramework : public dialog::DialogFramework {
   }
   void NavigateActiveView(const std::string& path) override { navigated.push_back(path); }
   void ReportStepFailure(const std::string& text) override { failures.push_back(text); }
-  void SetStatusText(const std::string& text) override { status.push_back(text); }
+  void SetStatusText(const std::string& text, const std::string& model) override {
+    status.push_back(text);
+    status_models.push_back(model);
+  }
 
   // Queues the answer of the next file-open dialog (nullopt: cancelled).
   void Choose(std::optional<dialog::ChosenFile> answer) { answers.push_back(std::move(answer)); }
@@ -54,6 +57,7 @@ class FakeFramework : public dialog::DialogFramework {
   std::vector<std::string> navigated;
   std::vector<std::string> failures;  // message boxes of failed steps
   std::vector<std::string> status;    // status bar texts
+  std::vector<std::string> status_models;  // the models they describe
   std::vector<dialog::DialogResult> ended;
   int modal_runs = 0;
 };

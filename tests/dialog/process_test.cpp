@@ -7,6 +7,7 @@
 #include <limits>
 #include <tuple>
 
+#include "d3plot/tiny_d3plot.h"
 #include "dialog/fake_framework.h"
 #include "deck/convert_deck_to_model.h"
 #include "dialog/process_form.h"
@@ -55,12 +56,23 @@ class ProcessTest : public ::testing::Test {
 
 const std::vector<int> kExchangeOrder = {1000, 1001, 1002, 1005, 1008, 1006, 1007, 1009, 1010, 1011};
 
-TEST_F(ProcessTest, NewDialogShowsEmptyTextsAndZerosInExchangeOrderThenRunsModally) {
+// Every number box starts on a value its step takes: the command line's
+// defaults, a static scene until a history is named.
+TEST_F(ProcessTest, NewDialogShowsEmptyTextsAndUsableStartValuesInExchangeOrderThenRunsModally) {
   process.DoModal();
   EXPECT_EQ(window.writes, kExchangeOrder);
   EXPECT_EQ(window.modal_runs, 1);
   for (int id : {1000, 1001, 1002, 1010}) EXPECT_EQ(Shown(id), "") << id;
-  for (int id : {1005, 1006, 1007, 1008, 1009, 1011}) EXPECT_EQ(Shown(id), "0") << id;
+  const std::map<int, std::string> start = {{1005, "1"}, {1006, "1"}, {1007, "5"},
+                                            {1008, "1"}, {1009, "1"}, {1011, "3"}};
+  for (const auto& [id, text] : start) EXPECT_EQ(Shown(id), text) << id;
+  // Both steps run on them as they stand.
+  Type(1000, "model.dyn");
+  Type(1002, "model");
+  process.OnStep0Process();
+  process.OnStep1Process();
+  EXPECT_TRUE(window.rejected.empty());
+  EXPECT_EQ(step1_calls, std::vector<Step1Call>{Step1Call("", "model", 1, 1.0, 5.0, 1)});
 }
 
 TEST_F(ProcessTest, TakeOverReadsEveryControlInExchangeOrderIntoItsField) {
@@ -222,9 +234,11 @@ TEST(ProcessFilters, ListsParseIntoNamesAndPatterns) {
   EXPECT_EQ(dialog::ParseFilterList(dialog::kDeckFilter),
             (std::vector<FileFilter>{{"LS-DYNA Input Files (*.dyn)", {"*.dyn", "*.TIF"}},
                                      {"LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)", {"*.k", "*.key", "*.dyn", "*.inc"}},
+                                     {"LS-DYNA d3plot Databases (d3plot*)", {"d3plot*"}},
                                      {"ALL Files(*.*)", {"*.*"}}}));
   EXPECT_EQ(dialog::ParseFilterList(dialog::kHistoryFilter),
-            (std::vector<FileFilter>{{"LS-DYNA Diplacement History Files (*.tme)", {"*.tme", "*.TIF"}},
+            (std::vector<FileFilter>{{"All histories (*.tme d3plot)", {"*.tme", "d3plot"}},
+                                     {"LS-DYNA Displacement History Files (*.tme)", {"*.tme", "*.TIF"}},
                                      {"LS-DYNA d3plot Databases (d3plot*)", {"d3plot*"}},
                                      {"ALL Files(*.*)", {"*.*"}}}));
   EXPECT_EQ(dialog::ParseFilterList("A|*.a||B|*.b||"), (std::vector<FileFilter>{{"A", {"*.a"}}}));
@@ -297,12 +311,15 @@ TEST_F(ProcessTest, OpenTmeSetsDeletionDefaultsWhetherOrNotAFileIsChosen) {
 }
 
 TEST_F(ProcessTest, Step0PassesTheFormAndSetsStep1Defaults) {
+  // Dynamic when the history had states (a d3plot database may have none).
   struct Case {
     std::string history;
+    std::int64_t time_steps;
     std::int32_t conversion;
   };
-  for (const Case& c : {Case{"run.tme", 2}, Case{"", 1}}) {
+  for (const Case& c : {Case{"run.tme", 21, 2}, Case{"", 0, 1}, Case{"d3plot", 0, 1}}) {
     SCOPED_TRACE(c.history);
+    step0_outcome.time_steps = c.time_steps;
     step0_calls.clear();
     process.Show();
     Type(1000, "model.dyn");
@@ -328,28 +345,78 @@ TEST_F(ProcessTest, Step0PassesTheFormAndSetsStep1Defaults) {
   }
 }
 
-TEST_F(ProcessTest, Step0WithAHistoryRefusesAColourOptionOtherThanOneOrTwo) {
-  for (const char* colour : {"0", "3", "-1"}) {
-    SCOPED_TRACE(colour);
+// A value out of its field's range stops the step before it runs: the box
+// named in the message gets the focus, nothing else changes. A field the
+// step does not use is not checked.
+TEST_F(ProcessTest, StepsRefuseValuesOutOfRangeNamingTheField) {
+  struct Case {
+    int button;
+    std::string history;
+    int box;
+    std::string text;
+    const char* named;  // in the message; nullptr: taken
+  };
+  const std::vector<Case> cases = {
+      {1, "run.tme", 1006, "0", "Deleted Part Color"},
+      {1, "run.tme", 1006, "3", "Deleted Part Color"},
+      {1, "run.tme", 1011, "1", "Deformation Index"},
+      {1, "run.tme", 1011, "-2", "Deformation Index"},
+      {1, "run.tme", 1011, "1.01", nullptr},
+      {1, "", 1006, "0", nullptr},  // without a history both are unused
+      {1, "", 1011, "0", nullptr},
+      {3, "run.tme", 1005, "0", "Browser Option"},
+      {3, "run.tme", 1005, "4", "Browser Option"},
+      {3, "run.tme", 1005, "3", nullptr},
+      {3, "run.tme", 1009, "0", "Conversion Option"},
+      {3, "run.tme", 1009, "3", "Conversion Option"},
+      {3, "run.tme", 1008, "0", "Scale Factor"},  // the form's conversion option is 2
+      {3, "run.tme", 1008, "-1", "Scale Factor"},
+      {3, "run.tme", 1007, "0", "Relative Object Size"},
+      {3, "run.tme", 1007, "-5", "Relative Object Size"},
+      {3, "run.tme", 1007, "0.001", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "button " << c.button << ", box " << c.box << " = " << c.text);
     window.rejected.clear();
+    window.status.clear();
+    step0_calls.clear();
+    step1_calls.clear();
+    // The start values, but for a browser option Step 0 would change.
+    process.m_nBrowserOption = 2;
+    process.m_dScaleFactor = 1.0;
+    process.m_nDeletedPartColor = 1;
+    process.m_dObjectSize = 5.0;
+    process.m_dDeformationIndex = 3.0;
     process.Show();
     Type(1000, "model.dyn");
-    Type(1001, "run.tme");
+    Type(1001, c.history);
     Type(1002, "model");
-    Type(1006, colour);
-    process.OnStep0Process();
-    EXPECT_TRUE(step0_calls.empty());
+    Type(1009, "2");
+    Type(c.box, c.text);
+    process.OnCommand(c.button);
+    const std::size_t runs = c.button == 1 ? step0_calls.size() : step1_calls.size();
+    if (!c.named) {
+      EXPECT_EQ(runs, 1u);
+      EXPECT_TRUE(window.rejected.empty());
+      continue;
+    }
+    EXPECT_EQ(runs, 0u);
     ASSERT_EQ(window.rejected.size(), 1u);
-    EXPECT_EQ(window.rejected[0].first, 1006);
-    EXPECT_NE(window.rejected[0].second.find("1"), std::string::npos);
-    EXPECT_EQ(process.m_nBrowserOption, 0) << "no Step 1 defaults without Step 0";
+    EXPECT_EQ(window.rejected[0].first, c.box);
+    EXPECT_NE(window.rejected[0].second.find(c.named), std::string::npos) << window.rejected[0].second;
+    EXPECT_NE(window.rejected[0].second.find(c.button == 1 ? "Step 0 was not run" : "Step 1 was not run"),
+              std::string::npos);
+    EXPECT_EQ(process.m_nBrowserOption, c.box == 1005 ? std::stoi(c.text) : 2) << "no Step 1 defaults";
+    EXPECT_TRUE(window.status.empty());
   }
-  // Without a history the option is not used: Step 0 runs with it as it is.
-  Type(1001, "");
-  Type(1006, "0");
-  process.OnStep0Process();
-  ASSERT_EQ(step0_calls.size(), 1u);
-  EXPECT_EQ(std::get<4>(step0_calls[0]), 0);
+  // The scale factor of a static scene is not used.
+  step1_calls.clear();
+  process.Show();
+  Type(1009, "1");
+  Type(1008, "0");
+  process.OnStep1Process();
+  EXPECT_EQ(step1_calls.size(), 1u);
+  EXPECT_TRUE(window.rejected.empty());
 }
 
 // A box that does not parse stops Step 0, Step 1 and Display before they
@@ -373,7 +440,8 @@ TEST_F(ProcessTest, FailedTakeOverStopsTheAction) {
                                         return dialog::StepOutcome{true, "", {}, ""};
                                       }});
     p.m_strDirectory = "/f/";
-    p.m_dDeformationIndex = 3.0;
+    p.m_nBrowserOption = 2;  // not the values Step 0 would propose
+    p.m_dDeformationIndex = 4.5;
     p.Show();
     w.form[1000] = "model.dyn";
     w.form[1002] = "model";
@@ -388,65 +456,87 @@ TEST_F(ProcessTest, FailedTakeOverStopsTheAction) {
     EXPECT_TRUE(w.ended.empty());
     EXPECT_TRUE(w.status.empty());
     EXPECT_TRUE(w.writes.empty()) << "no defaults were shown";
-    EXPECT_EQ(p.m_nBrowserOption, 0);
-    EXPECT_EQ(p.m_dDeformationIndex, 3.0) << "1011 is after every bad box: it keeps its value";
+    EXPECT_EQ(p.m_nBrowserOption, 2);
+    EXPECT_EQ(p.m_dDeformationIndex, 4.5) << "1011 is after every bad box: it keeps its value";
   }
 }
 
 // A step that fails says so: the status bar, then a message box with the
-// first messages of the step log and its path; the next step's fields keep
-// what they hold.
-TEST_F(ProcessTest, FailedStepsReportTheirLogAndSetNoDefaults) {
-  step0_outcome = {false, "Step 0 failed: inTME file open fail !!", {"inTME file open fail !!"}, "/w/imsi.dbg"};
+// error first and the step log's path; the next step's fields keep what
+// they hold.
+TEST_F(ProcessTest, FailedStepsReportTheirErrorAndSetNoDefaults) {
+  step0_outcome = {false, "Step 0 failed: history file modle.tme: cannot open", {"inTME file open fail !!"},
+                   "/w/imsi.dbg", "history file modle.tme: cannot open", {"warning: w1"}};
+  process.m_nBrowserOption = 2;
+  process.m_dObjectSize = 7.0;
   process.Show();
   Type(1000, "model.dyn");
   Type(1001, "modle.tme");
   Type(1002, "model");
-  Type(1011, "3");
-  Type(1006, "1");
   Type(1008, "2.5");  // typed before Step 0: stays
   process.OnStep0Process();
   ASSERT_EQ(step0_calls.size(), 1u);
-  EXPECT_EQ(window.status, std::vector<std::string>{"Step 0 failed: inTME file open fail !!"});
+  EXPECT_EQ(window.status, std::vector<std::string>{"Step 0 failed: history file modle.tme: cannot open"});
+  EXPECT_EQ(window.status_models, std::vector<std::string>{"model"});
   ASSERT_EQ(window.failures.size(), 1u);
-  EXPECT_EQ(window.failures[0], "Step 0 failed.\n\ninTME file open fail !!\n\nStep log: /w/imsi.dbg");
-  EXPECT_EQ(process.m_nBrowserOption, 0);
-  EXPECT_EQ(process.m_nConversionOption, 0);
+  EXPECT_EQ(window.failures[0],
+            "Step 0 failed.\n\nhistory file modle.tme: cannot open\n\nWarnings and notes before the failure:\n"
+            "warning: w1\n\nStep log: /w/imsi.dbg");
+  EXPECT_EQ(process.m_nBrowserOption, 2);
   EXPECT_EQ(process.m_dScaleFactor, 2.5);
-  EXPECT_EQ(process.m_dObjectSize, 0.0);
-  EXPECT_EQ(Shown(1005), "0");
+  EXPECT_EQ(process.m_dObjectSize, 7.0);
+  EXPECT_EQ(Shown(1005), "2");
 
   // Step 1 fails in turn: Display is not pointed at its page.
-  step1_outcome = {false, "Step 1 failed: inDAT file open fail !!", {"inDAT file open fail !!"}, "/w/imsi.dbg"};
+  step1_outcome = {false, "Step 1 failed: model file model.dat: cannot open", {}, "/w/imsi.dbg",
+                   "model file model.dat: cannot open", {}};
   process.OnStep1Process();
   ASSERT_EQ(step1_calls.size(), 1u);
-  EXPECT_EQ(window.status.back(), "Step 1 failed: inDAT file open fail !!");
+  EXPECT_EQ(window.status.back(), "Step 1 failed: model file model.dat: cannot open");
   ASSERT_EQ(window.failures.size(), 2u);
-  EXPECT_NE(window.failures[1].find("inDAT file open fail !!"), std::string::npos);
+  EXPECT_EQ(window.failures[1], "Step 1 failed.\n\nmodel file model.dat: cannot open\n\nStep log: /w/imsi.dbg");
   EXPECT_EQ(process.m_strDisplayFile, "");
   EXPECT_EQ(Shown(1010), "");
 
   // Once the steps work, the status bar says so and no box opens.
   step0_outcome = {true, "Step 0 done: 1 part", {}, "/w/imsi.dbg"};
+  step0_outcome.time_steps = 2;
   step1_outcome = {true, "Step 1 done: 1 part", {}, "/w/imsi.dbg"};
   process.OnStep0Process();
   process.OnStep1Process();
   EXPECT_EQ(window.failures.size(), 2u);
-  EXPECT_EQ(window.status, (std::vector<std::string>{"Step 0 failed: inTME file open fail !!",
-                                                     "Step 1 failed: inDAT file open fail !!", "Step 0 done: 1 part",
-                                                     "Step 1 done: 1 part"}));
+  EXPECT_EQ(window.status, (std::vector<std::string>{"Step 0 failed: history file modle.tme: cannot open",
+                                                     "Step 1 failed: model file model.dat: cannot open",
+                                                     "Step 0 done: 1 part", "Step 1 done: 1 part"}));
   EXPECT_EQ(process.m_nConversionOption, 2);
   EXPECT_EQ(process.m_strDisplayFile, "model.htm");
 }
 
-TEST(ProcessOutcome, FailureTextShowsTheFirstMessagesAndHowManyMore) {
+TEST(ProcessOutcome, FailureTextLeadsWithTheErrorThenTheFirstNotesAndHowManyMore) {
   dialog::StepOutcome o{false, "", {}, "/data/run/imsi.dbg"};
   EXPECT_EQ(dialog::FailureText("Step 1", o), "Step 1 failed.\n\nStep log: /data/run/imsi.dbg");
-  for (int i = 1; i <= 9; ++i) o.messages.push_back("m" + std::to_string(i));
-  EXPECT_EQ(dialog::FailureText("Step 1", o),
-            "Step 1 failed.\n\nm1\nm2\nm3\nm4\nm5\nm6\n(3 more messages in the step log)\n\nStep log: /data/run/imsi.dbg");
-  o.messages.resize(7);
-  EXPECT_NE(dialog::FailureText("Step 1", o).find("(1 more message in"), std::string::npos);
+  o.error = "deck m.k, line 3: expected a number";
+  for (int i = 1; i <= 9; ++i) o.notes.push_back("n" + std::to_string(i));
+  EXPECT_EQ(dialog::FailureText("Step 0", o),
+            "Step 0 failed.\n\ndeck m.k, line 3: expected a number\n\nWarnings and notes before the failure:\n"
+            "n1\nn2\nn3\nn4\nn5\nn6\n(3 more in the step log)\n\nStep log: /data/run/imsi.dbg");
+  o.notes.resize(7);
+  EXPECT_NE(dialog::FailureText("Step 0", o).find("\n(1 more in the step log)"), std::string::npos);
+}
+
+TEST(ProcessOutcome, ErrorsLeadWithTheRoleAndNameOfTheirFile) {
+  struct Case {
+    std::string role, file, message, expected;
+  };
+  const std::vector<Case> cases = {
+      {"history file", "elem.k", "elem.k, line 1: expected a line", "history file elem.k, line 1: expected a line"},
+      {"deck", "m.dyn", "m.dyn: cannot open for reading: no such file", "deck m.dyn: cannot open for reading: no such file"},
+      {"deck", "m.dyn", "inc/part.k, line 5: expected node", "deck m.dyn: inc/part.k, line 5: expected node"},
+      {"model file", "m.dat", "m.datx: odd", "model file m.dat: m.datx: odd"},  // a longer name is another file
+      {"history file", "", "no history file given", "history file: no history file given"},
+      {"", "", "browser option: expected 1, 2 or 3", "browser option: expected 1, 2 or 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialog::WithFileRole(c.role, c.file, c.message), c.expected) << c.message;
 }
 
 TEST(ProcessOutcome, SummariesOfTheStepResults) {
@@ -465,14 +555,21 @@ TEST(ProcessOutcome, SummariesOfTheStepResults) {
   r0.deletion_groups = 1;
   const dialog::StepOutcome o0 = dialog::Step0Outcome(r0, "/l");
   EXPECT_TRUE(o0.ok);
+  EXPECT_EQ(o0.time_steps, 21);
   EXPECT_EQ(o0.summary,
             "Step 0 done: 6 parts, 2,190 elements, 21 time steps, 95 deleted elements in 1 deletion group "
             "(crash_tube.DAT)");
+  // Failed: the last message is the error, the ones before the failure's
+  // first line are notes; the failure's other lines stay in the log.
   r0.ok = false;
-  r0.messages = {"inDYN file open fail !!", "second"};
+  r0.messages = {"skipped keywords (blocks): *DATABASE_X 1", "warning: w", "inTME file open fail !!",
+                 "e.k: cannot open for reading: no such file or directory"};
+  r0.failure = {"history file", "e.k", 2};
   const dialog::StepOutcome f0 = dialog::Step0Outcome(r0, "/l");
   EXPECT_FALSE(f0.ok);
-  EXPECT_EQ(f0.summary, "Step 0 failed: inDYN file open fail !!");
+  EXPECT_EQ(f0.error, "history file e.k: cannot open for reading: no such file or directory");
+  EXPECT_EQ(f0.summary, "Step 0 failed: history file e.k: cannot open for reading: no such file or directory");
+  EXPECT_EQ(f0.notes, (std::vector<std::string>{"skipped keywords (blocks): *DATABASE_X 1", "warning: w"}));
   EXPECT_EQ(f0.messages, r0.messages);
   EXPECT_EQ(f0.log_path, "/l");
 
@@ -507,12 +604,12 @@ TEST_F(ProcessTest, Step1PassesTheFormAndNamesThePage) {
   EXPECT_TRUE(window.ended.empty()) << "the dialog stays open";
 }
 
-TEST_F(ProcessTest, Step1SkippingStep0RunsWithZeroOptions) {
+TEST_F(ProcessTest, Step1SkippingStep0RunsWithTheStartValues) {
   process.Show();
   Type(1002, "m");
   process.OnStep1Process();
   ASSERT_EQ(step1_calls.size(), 1u);
-  EXPECT_EQ(step1_calls[0], Step1Call("", "m", 0, 0.0, 0.0, 0));
+  EXPECT_EQ(step1_calls[0], Step1Call("", "m", 1, 1.0, 5.0, 1));
 }
 
 TEST_F(ProcessTest, DisplayNavigatesToThePageInTheDecksFolderAndCloses) {
@@ -600,17 +697,18 @@ TEST_F(ProcessRoadTest, RealStepsWriteTheModelSceneAndPageThatDisplayShows) {
   process.OnOpenDyn();
   process.OnOpenTme();
 
-  // A misspelt history: Step 0 fails, and so does Step 1 without a model.
+  // A misspelt history: Step 0 fails, and so does Step 1 without a model;
+  // each box leads with the file in question, the log's path last.
   window.form[1001] = "Tbe.tme";
   process.OnStep0Process();
   process.OnStep1Process();
   EXPECT_FALSE(std::filesystem::exists("Tube.DAT"));
   ASSERT_EQ(window.failures.size(), 2u);
-  // The log's first message first, its path last.
-  EXPECT_EQ(window.failures[0].rfind("Step 0 failed.\n\ninTME file open fail !!\n", 0), 0u) << window.failures[0];
+  EXPECT_EQ(window.failures[0].rfind("Step 0 failed.\n\nhistory file Tbe.tme: ", 0), 0u) << window.failures[0];
   const std::string log_line = "\n\nStep log: " + folder + "imsi.dbg";
   EXPECT_TRUE(window.failures[0].ends_with(log_line)) << window.failures[0];
-  EXPECT_NE(window.failures[1].find("inDAT file open fail !!"), std::string::npos);
+  EXPECT_EQ(window.failures[1].rfind("Step 1 failed.\n\nmodel file Tube.dat: ", 0), 0u) << window.failures[1];
+  EXPECT_EQ(window.status[0].rfind("Step 0 failed: history file Tbe.tme: ", 0), 0u) << window.status[0];
   EXPECT_EQ(process.m_strDisplayFile, "");
 
   window.form[1001] = "Tube.tme";
@@ -627,6 +725,60 @@ TEST_F(ProcessRoadTest, RealStepsWriteTheModelSceneAndPageThatDisplayShows) {
   EXPECT_EQ(window.navigated[0], folder + "Tube.htm");
   EXPECT_NE(ReadFile(window.navigated[0]).find("Tube.wrl"), std::string::npos);
   EXPECT_TRUE(window.rejected.empty());
+}
+
+// A keyword deck given as the history: the box and the status bar begin with
+// the history's error, the notes on the deck come after it.
+TEST_F(ProcessRoadTest, AHistoryThatIsADeckFailsNamingTheHistory) {
+  const std::string deck =
+      "*KEYWORD\n*PART\nPlate\n1,1,1\n*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n*ELEMENT_SHELL\n1,1,1,2,3,4\n"
+      "*DATABASE_BINARY_D3PLOT\n1.0\n*CONTROL_TERMINATION\n10.0\n*END\n";
+  test::WriteFile("model.k", deck);
+  test::WriteFile("elem.k", deck);
+  FakeFramework window;
+  CProcess process(window);
+  process.Show();
+  window.form[1000] = "model.k";
+  window.form[1001] = "elem.k";
+  window.form[1002] = "model";
+  process.OnStep0Process();
+  ASSERT_EQ(window.failures.size(), 1u);
+  const std::string& box = window.failures[0];
+  EXPECT_EQ(box.rfind("Step 0 failed.\n\nhistory file elem.k", 0), 0u) << box;
+  const std::size_t notes = box.find("\n\nWarnings and notes before the failure:\n");
+  ASSERT_NE(notes, std::string::npos) << box;
+  EXPECT_NE(box.find("DATABASE_BINARY_D3PLOT", notes), std::string::npos) << "the skipped keywords, after the error";
+  EXPECT_EQ(box.find("DATABASE_BINARY_D3PLOT"), box.find("DATABASE_BINARY_D3PLOT", notes));
+  ASSERT_EQ(window.status.size(), 1u);
+  EXPECT_EQ(window.status[0].rfind("Step 0 failed: history file elem.k", 0), 0u) << window.status[0];
+  EXPECT_FALSE(std::filesystem::exists("model.DAT"));
+}
+
+// A d3plot database chosen as the deck is its own history, as on the command
+// line: Step 0 reads its states and Step 1 gives a dynamic scene.
+TEST_F(ProcessRoadTest, AD3plotDeckIsItsOwnHistory) {
+  test::WriteFile("d3plot", test::TinyRoot({}));
+  const std::string folder = Folder().string() + "/";
+  FakeFramework window;
+  CProcess process(window);
+  process.Show();
+  window.Choose(dialog::ChosenFile{"d3plot", folder + "d3plot"});
+  process.OnOpenDyn();
+  EXPECT_EQ(window.form[1001], "d3plot");
+  EXPECT_EQ(window.form[1002], "d3plot");
+  process.OnStep0Process();
+  ASSERT_TRUE(window.failures.empty()) << window.failures[0];
+  EXPECT_EQ(window.form[1009], "2");
+  process.OnStep1Process();
+  ASSERT_TRUE(window.failures.empty()) << window.failures[0];
+  EXPECT_NE(window.status.back().find(" frames (d3plot.wrl, d3plot.htm)"), std::string::npos) << window.status.back();
+
+  // A deck that is no database leaves the history as it is.
+  test::WriteFile("model.k", "*KEYWORD\n*END\n");
+  process.m_strTmeFile = "run.tme";
+  window.Choose(dialog::ChosenFile{"model.k", folder + "model.k"});
+  process.OnOpenDyn();
+  EXPECT_EQ(window.form[1001], "run.tme");
 }
 
 }  // namespace

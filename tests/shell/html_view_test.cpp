@@ -4,12 +4,15 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QtTest>
 
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
+#include "shell/page_scene.h"
 #include "shell/quarvisdoc.h"
 #include "shell/quarvisview.h"
 #include "shell_test_support.h"
@@ -19,6 +22,19 @@ namespace quarvis::test {
 using shell::CQuarvisView;
 
 namespace {
+
+// The value of a JavaScript expression in the page, as text.
+QString Evaluate(CQuarvisView& view, const QString& js) {
+  QString value = QStringLiteral("(no answer)");
+  QEventLoop loop;
+  view.page()->runJavaScript(js, [&](const QVariant& v) {
+    value = v.toString();
+    loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return value;
+}
 
 // The text the page shows, once the view has it.
 QString PageText(CQuarvisView& view) {
@@ -102,6 +118,76 @@ class HtmlViewTest : public QObject {
     QTest::qWait(200);  // nothing of the first call comes after
     QCOMPARE(view_->title(), kPageTitle);
     QCOMPARE(view_->url(), QUrl::fromLocalFile(folder_.File(QStringLiteral("crash_tube.htm"))));
+  }
+
+  // The page names BASE.wrl whatever Step 1 wrote: of the scenes beside it,
+  // the newest is shown; the page file stays as written.
+  void aPageShowsTheSceneTheLastStep1Wrote() {
+    const QString page = folder_.File(QStringLiteral("crash_tube.htm"));
+    QFile written(page);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray as_written = written.readAll();
+    written.close();
+    struct Run {
+      int browser;
+      const char* shown;  // the embed's scene in the page the view shows
+    };
+    // The viewer left out, so that the page's own embed can be read.
+    QTemporaryDir no_viewer;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("quarvis-viewer\\.js")));
+    qputenv("QUARVIS_WEB_DIR", no_viewer.path().toUtf8());
+    shell::CQuarvisDoc document;
+    CQuarvisView view(&document);
+    qunsetenv("QUARVIS_WEB_DIR");
+    for (const Run& run : {Run{2, "crash_tube.x3d"}, Run{1, "crash_tube.wrl"}, Run{2, "crash_tube.x3d"}}) {
+      QVERIFY(ConvertModelToScene("crash_tube.tme", "crash_tube", 2, 1.0, 5.0, run.browser).ok);
+      view.Clear();
+      QVERIFY(Shows(view, QStringLiteral("about:blank")));
+      view.Navigate(page);
+      QVERIFY(Shows(view, kPageTitle));
+      QCOMPARE(view.url(), QUrl::fromLocalFile(page));
+      QCOMPARE(Evaluate(view, QStringLiteral("Array.from(document.querySelectorAll('embed'), e => e.getAttribute('src'))"
+                                             ".join(' ')")),
+               QString::fromLatin1(run.shown));
+    }
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), as_written);
+  }
+
+  void theSceneOfAPageIsTheNewestBesideIt() {
+    InTemporaryFolder folder;
+    QFile page(folder.File(QStringLiteral("m.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><EMBED  src=\"m.wrl\" height=\"10\"><applet code=\"a\"></applet></body></html>");
+    page.close();
+    const QDateTime now = QDateTime::currentDateTime();
+    auto write = [&](const char* name, int seconds_ago) {
+      QFile f(folder.File(QString::fromLatin1(name)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QVERIFY(f.setFileTime(now.addSecs(-seconds_ago), QFileDevice::FileModificationTime));
+    };
+    QCOMPARE(shell::SceneOfPage(page.fileName()), QString());  // none written yet
+    write("m.glb", 30);
+    QCOMPARE(shell::SceneOfPage(page.fileName()), folder.File(QStringLiteral("m.glb")));
+    write("m.wrl", 20);
+    QCOMPARE(shell::SceneOfPage(page.fileName()), folder.File(QStringLiteral("m.wrl")));
+    write("m.x3d", 10);
+    QCOMPARE(shell::SceneOfPage(page.fileName()), folder.File(QStringLiteral("m.x3d")));
+    write("m.glb", 0);
+    QCOMPARE(shell::SceneOfPage(page.fileName()), folder.File(QStringLiteral("m.glb")));
+    write("m.wrl", 0);  // the same time: the page's own
+    QCOMPARE(shell::SceneOfPage(page.fileName()), folder.File(QStringLiteral("m.wrl")));
+    // Only the embed's extension changes.
+    QCOMPARE(shell::PageNamingScene(page.fileName(), QStringLiteral("x3d")),
+             QStringLiteral("<html><body><EMBED  src=\"m.x3d\" height=\"10\"><applet code=\"a\"></applet></body></html>"));
+    // A page that embeds no .wrl has none.
+    QFile other(folder.File(QStringLiteral("other.htm")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("<html><body><embed src=\"m.x3d\"></body></html>");
+    other.close();
+    QCOMPARE(shell::SceneOfPage(other.fileName()), QString());
+    QCOMPARE(shell::PageNamingScene(other.fileName(), QStringLiteral("x3d")), std::nullopt);
+    QCOMPARE(shell::SceneOfPage(folder.File(QStringLiteral("none.htm"))), QString());
   }
 
   void openOffersHtmlFilesFirstAndShowsTheChosenOne() {

@@ -112,16 +112,51 @@ class MainFrameTest : public QObject {
     }
   }
 
+  // The message of before comes back when the menu closes: "Ready", or a
+  // step's summary, which stays until the next one.
   void pointingAtAMenuItemBlanksTheMessagePaneUntilTheMenuCloses() {
-    QMenu* menu = frame_->menuBar()->actions().at(0)->menu();
-    menu->popup(frame_->mapToGlobal(QPoint(20, 20)));
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
-    QAction* start = menu->actions().at(0);
-    QTest::mouseMove(menu, menu->actionGeometry(start).center());
-    QTRY_COMPARE(menu->activeAction(), start);
-    QCOMPARE(MessagePane(*frame_), QString());
-    menu->hide();
-    QTRY_COMPARE(MessagePane(*frame_), QStringLiteral("Ready"));
+    for (const QString& message : {QStringLiteral("Ready"), QStringLiteral("Step 1 done: 17 parts (m.wrl, m.htm)")}) {
+      if (message != QStringLiteral("Ready")) frame_->SetMessageText(message, QStringLiteral("/run/m"));
+      QMenu* menu = frame_->menuBar()->actions().at(0)->menu();
+      menu->popup(frame_->mapToGlobal(QPoint(20, 20)));
+      QVERIFY(QTest::qWaitForWindowExposed(menu));
+      QAction* start = menu->actions().at(0);
+      QTest::mouseMove(menu, menu->actionGeometry(start).topLeft() + QPoint(2, 2));
+      QTest::mouseMove(menu, menu->actionGeometry(start).center());
+      QTRY_COMPARE(menu->activeAction(), start);
+      QCOMPARE(MessagePane(*frame_), QString());
+      menu->hide();
+      QTRY_COMPARE(MessagePane(*frame_), message);
+      QTest::qWait(50);  // and stays
+      QCOMPARE(MessagePane(*frame_), message);
+    }
+  }
+
+  // The title names the model the view shows; a step's summary about
+  // another model says which one the view shows.
+  void titleAndStatusBarTellTheModelInView() {
+    InTemporaryFolder folder;
+    const QString a = folder.File(QStringLiteral("a.htm")), b = folder.File(QStringLiteral("b.htm"));
+    const QString summary = QStringLiteral("Step 1 done: 1 part, 1 face, static (b.wrl, b.htm)");
+    frame_->SetMessageText(summary, folder.File(QStringLiteral("b")));
+    QCOMPARE(MessagePane(*frame_), summary);  // nothing in view yet
+    frame_->GetActiveView()->Navigate(a);
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("a - Quarvis"));
+    QCOMPARE(MessagePane(*frame_), summary + QStringLiteral(" \u2014 the view shows a.htm"));
+    // The same model, named through another path to its folder.
+    frame_->GetActiveView()->Navigate(folder.Path() + QStringLiteral("/./B.htm"));
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("B - Quarvis"));
+    QCOMPARE(MessagePane(*frame_), summary);
+    frame_->GetActiveView()->Navigate(b);
+    QCOMPARE(MessagePane(*frame_), summary);
+    // A message about no model is never marked.
+    frame_->SetMessageText(QStringLiteral("Ready"));
+    frame_->GetActiveView()->Navigate(a);
+    QCOMPARE(MessagePane(*frame_), QStringLiteral("Ready"));
+    // Ctrl+N: an empty view, "Untitled".
+    QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("Untitled - Quarvis"));
+    QVERIFY(frame_->GetActiveView()->ShownPath().isEmpty());
   }
 
   void aboutShowsTheVersion() {
@@ -188,9 +223,31 @@ class MainFrameTest : public QObject {
     QVERIFY(loaded.wait(20000));
     QCOMPARE(frame_->GetActiveView()->url(), QUrl::fromLocalFile(folder.File(QStringLiteral("crash_tube.htm"))));
     QVERIFY(!QApplication::activeModalWidget());
-    // The status bar tells how the last step ended.
-    QVERIFY2(MessagePane(*frame_).startsWith(QStringLiteral("Step 1 done: 17 parts, 2,308 faces, 22 frames")),
-             qPrintable(MessagePane(*frame_)));
+    // The status bar tells how the last step ended; the title names the model.
+    QCOMPARE(MessagePane(*frame_), QStringLiteral("Step 1 done: 17 parts, 2,308 faces, 22 frames "
+                                                  "(crash_tube.wrl, crash_tube.htm)"));
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("crash_tube - Quarvis"));
+
+    // Again as X3D: the status bar names the X3D scene, which the page
+    // shows (see HtmlViewTest), with nothing said about another model.
+    ModalAnswer again([&](QWidget* w) {
+      auto* d = qobject_cast<shell::CProcessDialog*>(w);
+      QVERIFY(d);
+      // A new dialog: the names and options typed in.
+      const std::pair<int, const char*> typed[] = {
+          {1001, "crash_tube.tme"}, {1002, "crash_tube"}, {1005, "2"}, {1009, "2"}};
+      for (const auto& [id, text] : typed) qobject_cast<QLineEdit*>(d->Control(id))->setText(QString::fromLatin1(text));
+      QTest::mouseClick(d->Control(3), Qt::LeftButton);
+      QTest::mouseClick(d->Control(5), Qt::LeftButton);
+    });
+    Activate();
+    frame_->CommandAction(shell::kCmdDataProcessingStart)->trigger();
+    QVERIFY(again.Opened());
+    QVERIFY(QFileInfo(folder.File(QStringLiteral("crash_tube.x3d"))).isFile());
+    QCOMPARE(MessagePane(*frame_), QStringLiteral("Step 1 done: 17 parts, 2,308 faces, 22 frames "
+                                                  "(crash_tube.x3d, crash_tube.htm)"));
+    QCOMPARE(QFileInfo(frame_->GetActiveView()->ShownPath()).absoluteFilePath(),
+             folder.File(QStringLiteral("crash_tube.htm")));
   }
 
   void documentKeysSaveOpenAndRememberFourRecentFiles() {

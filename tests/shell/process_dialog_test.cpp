@@ -51,7 +51,7 @@ std::unique_ptr<CProcessDialog> RecordingDialog(Recorded& r) {
       }};
   return std::make_unique<CProcessDialog>(
       nullptr, [&r](const QString& p) { r.navigated.push_back(p); }, steps,
-      [&r](const QString& text) { r.status.push_back(text); });
+      [&r](const QString& text, const QString&) { r.status.push_back(text); });
 }
 
 QLineEdit* EditOf(CProcessDialog& d, int id) { return qobject_cast<QLineEdit*>(d.Control(id)); }
@@ -170,7 +170,7 @@ class ProcessDialogTest : public QObject {
     QCOMPARE(visited, expected);
   }
 
-  void opensShowingEmptyTextsAndZeros() {
+  void opensShowingEmptyTextsAndTheStartValues() {
     Recorded r;
     auto d = RecordingDialog(r);
     std::map<int, QString> shown;
@@ -181,7 +181,8 @@ class ProcessDialogTest : public QObject {
     QCOMPARE(d->Process().DoModal(), dialog::DialogResult::kCancel);
     QVERIFY(answer.Opened());
     for (int id : {1000, 1001, 1002, 1010}) QCOMPARE(shown[id], QString());
-    for (int id : {1005, 1006, 1007, 1008, 1009, 1011}) QCOMPARE(shown[id], QStringLiteral("0"));
+    const std::map<int, QString> start = {{1005, "1"}, {1006, "1"}, {1007, "5"}, {1008, "1"}, {1009, "1"}, {1011, "3"}};
+    for (const auto& [id, text] : start) QCOMPARE(shown[id], text);
   }
 
   void enterInAnyEditBoxRunsStep0() {
@@ -286,15 +287,42 @@ class ProcessDialogTest : public QObject {
     QVERIFY(r.step1.empty());
     QVERIFY(r.status.empty());
     QCOMPARE(d->Process().m_strOutName, std::string("frame01"));
-    QCOMPARE(d->Process().m_dObjectSize, 0.0);
+    QCOMPARE(d->Process().m_dObjectSize, 5.0);  // its start value: after the bad box
+  }
+
+  // A value out of range: a message that names the field, the focus on it,
+  // the step not run.
+  void valueOutOfRangeIsRefusedWithTheFieldNamed() {
+    Recorded r;
+    auto d = RecordingDialog(r);
+    ShowLikeDoModal(*d);
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    EditOf(*d, 1002)->setText(QStringLiteral("m"));
+    EditOf(*d, 1007)->setText(QStringLiteral("0"));
+    QString message;
+    ModalAnswer box([&](QWidget* w) {
+      if (auto* m = qobject_cast<QMessageBox*>(w)) message = m->text();
+      w->close();
+    });
+    QTest::mouseClick(d->Control(3), Qt::LeftButton);
+    QVERIFY(box.Opened());
+    QVERIFY2(message.startsWith(QStringLiteral("Relative Object Size in Browser must be above 0")), qPrintable(message));
+    QApplication::setActiveWindow(d.get());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QCOMPARE(QApplication::focusWidget(), d->Control(1007));
+    QVERIFY(r.step1.empty());
   }
 
   // The real steps on a deck that is not there: the status bar and a message
-  // box tell the step log's message and where the log is.
+  // box lead with the deck's error and end with where the log is.
   void aFailedStepShowsItsLogInAMessageBox() {
     InTemporaryFolder folder;
     std::vector<QString> status;
-    CProcessDialog d(nullptr, {}, {}, [&](const QString& text) { status.push_back(text); });
+    QStringList models;
+    CProcessDialog d(nullptr, {}, {}, [&](const QString& text, const QString& model) {
+      status.push_back(text);
+      models << model;
+    });
     ShowLikeDoModal(d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
     EditOf(d, 1000)->setText(QStringLiteral("nothere.dyn"));
@@ -308,11 +336,14 @@ class ProcessDialogTest : public QObject {
     QTest::mouseClick(d.Control(1), Qt::LeftButton);
     QVERIFY(box.Opened());
     QCOMPARE(name, QString::fromLatin1(shell::kStepFailureBoxName));
-    // The log's first message first, its path last.
-    QVERIFY2(text.startsWith(QStringLiteral("Step 0 failed.\n\ninDYN file open fail !!\n")), qPrintable(text));
+    // The deck's error first, the log's path last.
+    QVERIFY2(text.startsWith(QStringLiteral("Step 0 failed.\n\ndeck nothere.dyn: cannot open for reading: ")),
+             qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\n\nStep log: ") + folder.File(QStringLiteral("imsi.dbg"))), qPrintable(text));
-    QCOMPARE(status, std::vector<QString>{QStringLiteral("Step 0 failed: inDYN file open fail !!")});
-    QCOMPARE(EditOf(d, 1005)->text(), QStringLiteral("0"));  // no Step 1 defaults
+    QCOMPARE(status.size(), std::size_t(1));
+    QVERIFY2(status[0].startsWith(QStringLiteral("Step 0 failed: deck nothere.dyn: cannot open for reading: ")),
+             qPrintable(status[0]));
+    QCOMPARE(models, QStringList{folder.File(QStringLiteral("nothere"))});
   }
 
   void openDynListsItsFilesWhateverTheirCaseAndMovesIntoTheirFolder() {
@@ -357,9 +388,9 @@ class ProcessDialogTest : public QObject {
     QTest::mouseClick(d->Control(1003), Qt::LeftButton);
     QVERIFY(answer.Opened());
     QVERIFY(!answer.LeftOpen());
-    QCOMPARE(shown_filter,
-             QStringLiteral("LS-DYNA Input Files (*.dyn)|LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)|ALL Files(*.*)|"));
-    QCOMPARE(filters.size(), 3);
+    QCOMPARE(shown_filter, QStringLiteral("LS-DYNA Input Files (*.dyn)|LS-DYNA Keyword Decks (*.k *.key *.dyn *.inc)|"
+                                          "LS-DYNA d3plot Databases (d3plot*)|ALL Files(*.*)|"));
+    QCOMPARE(filters.size(), 4);
     QCOMPARE(listed, QStringList({"B.DYN", "a.dyn", "c.TIF"}));
     QCOMPARE(listed_keyword, QStringList({"B.DYN", "a.dyn", "e.k", "f.KEY", "g.inc"}));
     QCOMPARE(QDir::currentPath(), folder);
@@ -377,27 +408,40 @@ class ProcessDialogTest : public QObject {
     QCOMPARE(EditOf(*d, 1002)->text(), QStringLiteral("B"));
   }
 
-  void openTmeOffersTheHistoryFilter() {
+  // The first filter lists every history: .tme files and d3plot databases
+  // by their root file (not the family's other members).
+  void openTmeListsTmeFilesAndD3plotDatabasesFirst() {
     InTemporaryFolder folder;
-    QFile f(folder.File(QStringLiteral("run.tme")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    for (const char* name : {"run.tme", "OLD.TME", "d3plot", "d3plot01", "notes.txt"}) {
+      QFile f(folder.File(QString::fromLatin1(name)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     Recorded r;
     auto d = RecordingDialog(r);
     ShowLikeDoModal(*d);
     QString shown_filter;
+    QStringList listed;
     ModalAnswer answer([&](QWidget* w) {
       auto* fd = qobject_cast<QFileDialog*>(w);
       QVERIFY(fd);
       if (auto* combo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
         for (int i = 0; i < combo->count(); ++i) shown_filter += combo->itemText(i) + u'|';
-      ChooseInFileDialog(fd, folder.File(QStringLiteral("run.tme")));
+      fd->setDirectory(folder.Path());
+      auto* view = fd->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      QVERIFY(view);
+      QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= 3);
+      QTest::qWait(100);  // every file of the folder has come in
+      for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+        listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+      ChooseInFileDialog(fd, folder.File(QStringLiteral("d3plot")));
     });
     QTest::mouseClick(d->Control(1004), Qt::LeftButton);
     QVERIFY(answer.Opened());
-    QCOMPARE(shown_filter, QStringLiteral("LS-DYNA Diplacement History Files (*.tme)|LS-DYNA d3plot Databases (d3plot*)|"
-                                          "ALL Files(*.*)|"));
-    QCOMPARE(EditOf(*d, 1001)->text(), QStringLiteral("run.tme"));
+    QCOMPARE(shown_filter, QStringLiteral("All histories (*.tme d3plot)|LS-DYNA Displacement History Files (*.tme)|"
+                                          "LS-DYNA d3plot Databases (d3plot*)|ALL Files(*.*)|"));
+    listed.sort();
+    QCOMPARE(listed, QStringList({"OLD.TME", "d3plot", "run.tme"}));
+    QCOMPARE(EditOf(*d, 1001)->text(), QStringLiteral("d3plot"));
     QCOMPARE(EditOf(*d, 1011)->text(), QStringLiteral("3"));
     QCOMPARE(EditOf(*d, 1006)->text(), QStringLiteral("1"));
   }

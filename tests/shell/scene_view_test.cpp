@@ -19,6 +19,7 @@
 #include "shell/mainfrm.h"
 #include "shell/quarvisdoc.h"
 #include "shell/gltf_scene_page.h"
+#include "shell/page_scene.h"
 #include "shell/quarvisview.h"
 #include "shell/scene_viewer_script.h"
 #include "shell_test_support.h"
@@ -251,9 +252,9 @@ class SceneViewTest : public QObject {
     QVERIFY(converted);
     const QString glb = folder + QStringLiteral("/crash_tube.glb");
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/crash_tube.wrl")));
-    QCOMPARE(shell::GltfSceneOfPage(folder + QStringLiteral("/crash_tube.htm")), glb);
+    QCOMPARE(shell::SceneOfPage(folder + QStringLiteral("/crash_tube.htm")), glb);
     // The VRML run's page keeps its own scene.
-    QCOMPARE(shell::GltfSceneOfPage(folder_.File(QStringLiteral("crash_tube.htm"))), QString());
+    QCOMPARE(shell::SceneOfPage(folder_.File(QStringLiteral("crash_tube.htm"))), folder_.File(QStringLiteral("crash_tube.wrl")));
 
     shell::CQuarvisDoc document;
     auto* view_owned = new CQuarvisView(&document);
