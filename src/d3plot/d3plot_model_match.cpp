@@ -33,18 +33,24 @@ std::string UnmatchedModelNodes(const std::vector<ModelNode>& nodes, const D3plo
   const double size =
       std::max(std::hypot(high[0] - low[0], high[1] - low[1], high[2] - low[2]), largest);
   const double tolerance = 1e-4 * size;
-  std::size_t found = 0;
-  const ModelNode* first = nullptr;
+  // A node the database lacks is decisive. A node elsewhere may have been
+  // moved by a keyword the deck reader does not apply (a part moved before
+  // the run), so only a model whose nodes mostly stand elsewhere is refused.
+  std::size_t found = 0, missing = 0;
+  const ModelNode* first_missing = nullptr;
+  const ModelNode* first_elsewhere = nullptr;
   for (const ModelNode& n : nodes) {
-    bool here = false;
-    if (n.database_index >= 0 && static_cast<std::size_t>(n.database_index) < geometry.coordinates.size()) {
-      const Vec3& p = geometry.coordinates[static_cast<std::size_t>(n.database_index)];
-      here = std::hypot(p[0] - n.position[0], p[1] - n.position[1], p[2] - n.position[2]) <= tolerance;
+    if (n.database_index < 0 || static_cast<std::size_t>(n.database_index) >= geometry.coordinates.size()) {
+      ++missing;
+      if (!first_missing) first_missing = &n;
+      continue;
     }
-    if (here) ++found;
-    else if (!first) first = &n;
+    const Vec3& p = geometry.coordinates[static_cast<std::size_t>(n.database_index)];
+    if (std::hypot(p[0] - n.position[0], p[1] - n.position[1], p[2] - n.position[2]) <= tolerance) ++found;
+    else if (!first_elsewhere) first_elsewhere = &n;
   }
-  if (!first) return {};
+  if (missing == 0 && 2 * found >= nodes.size()) return {};
+  const ModelNode* first = first_missing ? first_missing : first_elsewhere;
   std::string why = "node " + std::to_string(first->id) + " ";
   if (first->database_index < 0)
     why += "is missing";

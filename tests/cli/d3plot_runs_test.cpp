@@ -26,11 +26,11 @@ constexpr std::size_t kStateBytes = 4 * kTinyStateWords;
 // A keyword deck of two shells on the tiny root's nodes (ids 1..10);
 // the second shell's last node can be 11, which the root lacks, and node 5
 // can stand elsewhere than in the root.
-std::string TinyDeck(bool extra_node, bool node_5_moved = false) {
+std::string TinyDeck(bool extra_node, int nodes_moved = 0) {
   std::string deck = "*KEYWORD\n*PART\nplate\n1\n*NODE\n";
   for (int n = 0; n < kTinyNodes; ++n)
     deck += std::to_string(n + 1) + "," + std::to_string(TinyX(n, -1)) + "," + std::to_string(TinyY(n)) + "," +
-            std::to_string(n == 4 && node_5_moved ? 9.0 : TinyZ(n)) + "\n";
+            std::to_string(n < nodes_moved ? 9.0 : TinyZ(n)) + "\n";
   if (extra_node) deck += "11,5,5,0\n";
   deck += "*ELEMENT_SHELL\n1,1,1,2,4,3\n2,1,5,6,8,";
   deck += extra_node ? "11\n" : "7\n";
@@ -53,7 +53,8 @@ TEST_F(D3plotRunsTest, HistoryOfAnotherModelIsRefused) {
   WriteFile("d3plot", TinyRoot({}));
   WriteFile("own.k", TinyDeck(false));
   WriteFile("other.k", TinyDeck(true));
-  WriteFile("moved.k", TinyDeck(false, true));
+  WriteFile("moved.k", TinyDeck(false, 5));
+  WriteFile("one_moved.k", TinyDeck(false, 1));
   CommandResult r = Cli("step0 own.k --history d3plot");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("time steps        2"), std::string::npos) << r.out;
@@ -66,9 +67,13 @@ TEST_F(D3plotRunsTest, HistoryOfAnotherModelIsRefused) {
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists("other.DAT"));
+  // One node moved (by a keyword the reader does not apply) is the same
+  // model; most of them moved is another.
+  r = Cli("step0 one_moved.k --history d3plot");
+  EXPECT_EQ(r.status, 0) << r.err;
   r = Cli("step0 moved.k --history d3plot");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("found 7 of the deck's 8 nodes used by elements (node 5 is at (0.000000, 0.000000, 1.000000) "
+  EXPECT_NE(r.err.find("found 3 of the deck's 8 nodes used by elements (node 1 is at (0.000000, 0.000000, 0.000000) "
                        "in the database, (0.000000, 0.000000, 9.000000) in the model)"),
             std::string::npos)
       << r.err;
