@@ -19,12 +19,13 @@ namespace fs = std::filesystem;
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
     "                          [--object-size R] [--format vrml|x3d|gltf] [--compact]\n"
-    "                          [--plugin-page URL] [--threads N]\n"
+    "                          [--duration SECONDS] [--plugin-page URL] [--threads N]\n"
     "\n"
     "Reads the model file BASE.DAT and writes the scene BASE.wrl (BASE.x3d with\n"
     "--format x3d, BASE.glb with --format gltf) and the page BASE.htm beside it.\n"
     "--compact makes the glTF scene smaller: quantized positions, meshopt-coded\n"
-    "buffers. A dynamic scene (the default when --history is given)\n"
+    "buffers; --duration: seconds one pass of the glTF animation lasts, whatever\n"
+    "the model's time unit (default 5). A dynamic scene (the default when --history is given)\n"
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
@@ -37,7 +38,7 @@ const char* const kConvertUsage =
     "                            [--deletion solver|ratio]\n"
     "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
-    "                            [--compact] [--plugin-page URL] [--threads N]\n"
+    "                            [--compact] [--duration SECONDS] [--plugin-page URL] [--threads N]\n"
     "\n"
     "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm in\n"
     "the deck's folder and prints the paths of the scene and the page.\n";
@@ -53,7 +54,7 @@ struct Step1Settings {
 };
 
 const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
-                                               "--plugin-page", "--threads"};
+                                               "--duration", "--plugin-page", "--threads"};
 const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--help"};
 
 bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
@@ -84,6 +85,17 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
     error = "--compact applies to --format gltf only";
     return false;
   }
+  if (Option(a, "--duration")) {
+    if (s.browser != 3) {
+      error = "--duration applies to --format gltf only";
+      return false;
+    }
+    if (!RealOption(a, "--duration", s.options.gltf_duration, error)) return false;
+    if (!(s.options.gltf_duration > 0) || s.options.gltf_duration > 1e6) {
+      error = "option --duration expects seconds above 0 (at most 1e6), found \"" + *Option(a, "--duration") + "\"";
+      return false;
+    }
+  }
   if (const char* env = std::getenv("QUARVIS_PLUGIN_PAGE"); env && *env) s.options.plugin_page = env;
   if (auto page = Option(a, "--plugin-page")) s.options.plugin_page = *page;
   s.options.progress = TerminalProgress();
@@ -100,6 +112,11 @@ void PrintStep1Summary(const Step1Result& r, const std::string& folder) {
   std::printf("Step 1: %lld parts, %lld faces, %lld points, %s\n", static_cast<long long>(r.parts),
               static_cast<long long>(r.faces), static_cast<long long>(r.points),
               r.frames > 0 ? (std::to_string(r.frames) + " frames").c_str() : "static");
+  // Parts without shells, solids or beams (SPH, discrete elements) are
+  // listed in every scene format but show nothing.
+  if (r.empty_parts > 0)
+    std::printf("  %lld part%s nothing to draw (listed in the scene without a shape)\n",
+                static_cast<long long>(r.empty_parts), r.empty_parts == 1 ? " has" : "s have");
   std::printf("  scene             %s\n", (fs::path(folder) / r.scene_file).string().c_str());
   std::printf("  page              %s\n", (fs::path(folder) / r.page_file).string().c_str());
 }

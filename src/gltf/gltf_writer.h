@@ -29,6 +29,7 @@ struct GltfScene {
   const AnimationFrames* frames = nullptr;  // null for a static scene
   SceneArguments scene;
   bool compact = false;  // quantized positions, meshopt-compressed buffers
+  double duration = 5.0;  // seconds one pass of the animation lasts, whatever the model's time unit
 };
 
 // Writes the scene to path. False with error set when the file cannot be

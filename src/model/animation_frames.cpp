@@ -304,13 +304,16 @@ class D3plotStates {
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
-                std::vector<double>& frame_time, const TakeFrame& take, InputError& error);
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error, bool& last_repeats);
 
 }  // namespace
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
-                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
+                         std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
+                         bool* last_repeats) {
+  bool repeats = false;
+  if (last_repeats) *last_repeats = false;
   std::vector<std::int32_t> slot_of_record(model.nodeXYZ.size(), -1);
   std::vector<Vec3> initial(surface_records.size());
   for (std::size_t s = 0; s < surface_records.size(); ++s) {
@@ -323,7 +326,10 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     D3plotReader reader;
     if (!reader.Open(history_path, D3plotUse::kHistory, error)) return false;
     D3plotStates states(reader, model, error);
-    return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+    const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
+                               take, error, repeats);
+    if (last_repeats) *last_repeats = repeats;
+    return ok;
   }
   LineReader in;
   if (!in.Open(history_path)) {
@@ -331,7 +337,10 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     return false;
   }
   StateReader states(in, error);
-  return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+  const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
+                             take, error, repeats);
+  if (last_repeats) *last_repeats = repeats;
+  return ok;
 }
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
@@ -343,7 +352,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
                                frames.points[t] = points;
                                return true;
                              },
-                             error);
+                             error, &frames.last_repeats);
 }
 
 namespace {
@@ -354,7 +363,7 @@ namespace {
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
-                std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error, bool& last_repeats) {
   const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
   long states_read = 0;
   auto missing = [&](std::size_t needed) {
@@ -395,6 +404,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
       if (first == 0 && t + 1 == ntim) {
         frame_time[ntim] = frame_time[t];
         if (!take(ntim, current)) return false;
+        last_repeats = true;
         break;
       }
       return missing(needed);
