@@ -342,6 +342,13 @@ async function createViewer(host) {
     action.play();
     action.paused = true;
   }
+  // three.js takes ".", ":", "/", "[", "]" and blanks out of node names for
+  // its animation paths; the tracks are bound by now, so the parts take
+  // back the model's names for the panel.
+  for (const node of partNodes) {
+    const index = gltf.parser.associations.get(node)?.nodes;
+    if (index !== undefined) node.name = gltf.parser.json.nodes[index].name ?? node.name;
+  }
   const setTime = (t) => {
     state.time = Math.min(Math.max(t, 0), clip.duration);
     action.time = state.time;

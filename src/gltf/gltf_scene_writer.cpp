@@ -549,6 +549,10 @@ void PutU32(TextOutput& out, std::uint32_t v) {
 }  // namespace
 
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error) {
+  if (!(scene.duration > 0) || !std::isfinite(scene.duration)) {
+    error = "the animation's duration must be a number of seconds above 0, not " + std::to_string(scene.duration);
+    return false;
+  }
   const std::string folder = std::filesystem::path(path).parent_path().string();
   GltfSpillFile bin, views, accessors;
   for (GltfSpillFile* spill : {&bin, &views, &accessors})

@@ -33,7 +33,8 @@ struct GltfScene {
 };
 
 // Writes the scene to path. False with error set when the file cannot be
-// written or the scene does not fit the format (a binary chunk over 4 GiB).
+// written, the scene does not fit the format (a binary chunk over 4 GiB) or
+// the duration is not above 0.
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error);
 
 }  // namespace quarvis

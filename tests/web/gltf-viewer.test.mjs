@@ -119,7 +119,7 @@ test("the pointer names the part under it; a click hides that part alone", async
   // The middle of a part's box on the screen, at time 0 and on "Fit all":
   // the impactor is a block at one end, the middle of the tube its near
   // wall; both are drawn in the one batch of faces.
-  for (const name of ["Impactor", "Tube_middle"]) {
+  for (const name of ["Impactor", "Tube.middle"]) {
     const at = await page.evaluate(async (name) => {
       const v = await window.QuarvisGltfViewer.ready;
       v.setTime(0);
