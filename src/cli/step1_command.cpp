@@ -20,12 +20,13 @@ namespace fs = std::filesystem;
 const char* const kStep1Usage =
     "usage: quarvis step1 BASE [--history TME] [--static|--dynamic] [--scale-factor S]\n"
     "                          [--object-size R] [--format vrml|x3d|gltf] [--compact]\n"
-    "                          [--plugin-page URL] [--strict] [--threads N]\n"
+    "                          [--duration SECONDS] [--plugin-page URL] [--strict] [--threads N]\n"
     "\n"
     "Reads the model file BASE.DAT and writes the scene BASE.wrl (BASE.x3d with\n"
     "--format x3d, BASE.glb with --format gltf) and the page BASE.htm beside it.\n"
     "--compact makes the glTF scene smaller: quantized positions, meshopt-coded\n"
-    "buffers. A dynamic scene (the default when --history is given)\n"
+    "buffers; --duration: seconds one pass of the glTF animation lasts, whatever\n"
+    "the model's time unit (default 5). A dynamic scene (the default when --history is given)\n"
     "morphs through the history's states, displacements multiplied by S\n"
     "(default 1.0); R is the model's size in the browser (default 5.0).\n"
     "--plugin-page (or the environment variable QUARVIS_PLUGIN_PAGE) sets the\n"
@@ -39,7 +40,8 @@ const char* const kConvertUsage =
     "                            [--deletion solver|ratio]\n"
     "                            [--static|--dynamic]\n"
     "                            [--scale-factor S] [--object-size R] [--format vrml|x3d|gltf]\n"
-    "                            [--compact] [--plugin-page URL] [--strict] [--threads N]\n"
+    "                            [--compact] [--duration SECONDS] [--plugin-page URL] [--strict]\n"
+    "                            [--threads N]\n"
     "\n"
     "Runs step 0 and step 1 on the deck: writes BASE.DAT, BASE.wrl (or .x3d, .glb) and BASE.htm\n"
     "(default: in the deck's folder; a relative BASE counts from the current folder), one step\n"
@@ -56,7 +58,7 @@ struct Step1Settings {
 };
 
 const std::vector<std::string> kStep1Values = {"--history", "--scale-factor", "--object-size", "--format",
-                                               "--plugin-page", "--threads"};
+                                               "--duration", "--plugin-page", "--threads"};
 const std::vector<std::string> kStep1Flags = {"--static", "--dynamic", "--compact", "--strict", "--help"};
 
 bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, std::string& error) {
@@ -88,6 +90,17 @@ bool ReadStep1Settings(const Arguments& a, bool has_history, Step1Settings& s, s
     error = "--compact applies to --format gltf only";
     return false;
   }
+  if (Option(a, "--duration")) {
+    if (s.browser != 3) {
+      error = "--duration applies to --format gltf only";
+      return false;
+    }
+    if (!RealOption(a, "--duration", s.options.gltf_duration, error)) return false;
+    if (!(s.options.gltf_duration > 0) || s.options.gltf_duration > 1e6) {
+      error = "option --duration expects seconds above 0 (at most 1e6), found \"" + *Option(a, "--duration") + "\"";
+      return false;
+    }
+  }
   if (const char* env = std::getenv("QUARVIS_PLUGIN_PAGE"); env && *env) s.options.plugin_page = env;
   if (auto page = Option(a, "--plugin-page")) s.options.plugin_page = *page;
   s.options.progress = TerminalProgress();
@@ -107,6 +120,11 @@ void PrintStep1Notices(const char* command, const Step1Result& r) {
 void PrintStep1Summary(const Step1Result& r, const std::string& folder) {
   std::printf("Step 1: %s, %s, %s, %s\n", Counted(r.parts, "part").c_str(), Counted(r.faces, "face").c_str(),
               Counted(r.points, "point").c_str(), r.frames > 0 ? Counted(r.frames, "frame").c_str() : "static");
+  // Parts without shells, solids or beams (SPH, discrete elements) are
+  // listed in every scene format but show nothing.
+  if (r.empty_parts > 0)
+    std::printf("  %s nothing to draw (listed in the scene without a shape)\n",
+                (Counted(r.empty_parts, "part") + (r.empty_parts == 1 ? " has" : " have")).c_str());
   std::printf("  scene             %s\n", ShownPath(folder, r.scene_file).c_str());
   std::printf("  page              %s\n", ShownPath(folder, r.page_file).c_str());
 }

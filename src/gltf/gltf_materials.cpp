@@ -28,10 +28,15 @@ json ColourMaterial(const std::string& name, const Vec3& c, std::int32_t iTYPE) 
 
 }  // namespace
 
+const std::string& GltfPartName(const GltfScene& scene, std::size_t p) {
+  const PartSlot& slot = (*scene.scene.parts)[p];
+  return slot.file_name.empty() ? slot.name : slot.file_name;
+}
+
 bool GltfPartTextured(const GltfScene& scene, std::size_t p) {
   const PartSet* set = SetOf(scene, p);
   Vec3 colour;
-  return set && !SetMemberColour(*set, (*scene.parts)[p].kPAT, colour);
+  return set && !SetMemberColour(*set, (*scene.parts)[p].kPAT, colour, DistinctColour);
 }
 
 void AddGltfMaterials(json& doc, const GltfScene& scene) {
@@ -41,9 +46,11 @@ void AddGltfMaterials(json& doc, const GltfScene& scene) {
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const PartGeometry& part = parts[p];
     const PartSet* set = SetOf(scene, p);
-    Vec3 colour = PaletteColour(part.kPAT);
-    if (!set || SetMemberColour(*set, part.kPAT, colour)) {
-      materials.push_back(ColourMaterial(part.kpartNAME, colour, part.iTYPE));
+    // Colours that tell neighbouring parts apart, unless a part set gives
+    // the part its own.
+    Vec3 colour = DistinctColour(part.kPAT);
+    if (!set || SetMemberColour(*set, part.kPAT, colour, DistinctColour)) {
+      materials.push_back(ColourMaterial(GltfPartName(scene, p), colour, part.iTYPE));
       continue;
     }
     // A texture address: shown at full brightness, as the VRML scene's
@@ -53,7 +60,7 @@ void AddGltfMaterials(json& doc, const GltfScene& scene) {
       doc["images"].push_back({{"uri", set->mode}});
       doc["textures"].push_back({{"source", it->second}});
     }
-    materials.push_back({{"name", part.kpartNAME},
+    materials.push_back({{"name", GltfPartName(scene, p)},
                          {"pbrMetallicRoughness",
                           {{"baseColorTexture", {{"index", it->second}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}},
                          {"emissiveTexture", {{"index", it->second}}},

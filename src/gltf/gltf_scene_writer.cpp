@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include "common/text_file_writer.h"
 #include "gltf/gltf_binary.h"
@@ -57,16 +58,14 @@ std::vector<double> Quaternion(const double axis_angle[4]) {
 }
 
 // The part a deletion group was split off: its name is the part's name and
-// "_ts" with the step number.
-std::string GroupParent(const std::string& name, const std::vector<PartSlot>& slots) {
+// "_ts" with the step number. Empty when no part has that name.
+std::string GroupParent(const std::string& name, const std::unordered_set<std::string>& part_names) {
   const std::size_t at = name.rfind("_ts");
   if (at == std::string::npos || at + 3 >= name.size()) return {};
   for (std::size_t i = at + 3; i < name.size(); ++i)
     if (name[i] < '0' || name[i] > '9') return {};
-  const std::string parent = name.substr(0, at);
-  for (const PartSlot& slot : slots)
-    if (slot.name == parent) return parent;
-  return {};
+  std::string parent = name.substr(0, at);
+  return part_names.count(parent) ? parent : std::string();
 }
 
 // Per-component bounds of count three-component values (for normalized
@@ -102,6 +101,11 @@ class DocumentBuilder {
     const std::vector<PartGeometry>& parts = *s_.parts;
     mesh_of_part_.assign(parts.size(), -1);
     node_scale_.assign(parts.size(), 1.0);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      part_names_.insert(GltfPartName(s_, p));
+      largest_part_ = std::max(largest_part_, parts[p].nodes.size());
+    }
+    if (s_.frames) PlanKeys();
     for (std::size_t p = 0; p < parts.size(); ++p) children.push_back(AddPart(p));
     AddCameras(children);
     root["children"] = std::move(children);
@@ -184,15 +188,52 @@ class DocumentBuilder {
 
   std::int32_t FrameCount() const { return s_.frames ? static_cast<std::int32_t>(s_.frames->points.size()) : 0; }
 
+  // The animation's key times (seconds, rising) and the frame each shows
+  // fully: one pass lasts the scene's duration, frame i's key at its morph
+  // key times the duration.
+  void PlanKeys() {
+    const std::vector<double> keys = MorphKeys(s_.frames->time);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const float t = static_cast<float>(keys[i] * s_.duration);
+      // Key times must rise; a frame at the time of the one before repeats it.
+      if (!key_times_.empty() && t <= key_times_.back()) continue;
+      key_times_.push_back(t);
+      frame_of_key_.push_back(i);
+    }
+  }
+
+  // The animation time up to which a deletion group shows (the VRML scene
+  // hides it once the clock's fraction passes delete time / end time):
+  // -infinity when it never shows, +infinity when it is never hidden.
+  float ShownUntil(const PartSlot& slot) const {
+    const double fraction = slot.delete_time / s_.scene.end_time;
+    if (fraction >= 1.0) return std::numeric_limits<float>::infinity();
+    if (fraction < 0.0) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(fraction * s_.duration);
+  }
+
   json AddPart(std::size_t p) {
     const PartGeometry& part = (*s_.parts)[p];
     const PartSlot& slot = (*s_.scene.parts)[p];
-    json node = {{"name", part.kpartNAME}};
+    const std::string& name = GltfPartName(s_, p);
+    json node = {{"name", name}};
     json extras = {{"part", part.kPAT + 1}, {"kind", KindName(part.iTYPE)}};
     if (slot.delete_flag == 1) {
       extras["deleteTime"] = slot.delete_time;
-      const std::string parent = GroupParent(slot.name, *s_.scene.parts);
+      const std::string parent = GroupParent(name, part_names_);
       if (!parent.empty()) extras["deletionGroupOf"] = parent;
+      // The model times of the last frame that shows the group and of the
+      // first that does not, for a label such as "gone at t = ...".
+      const float until = ShownUntil(slot);
+      for (std::size_t j = 0; j < key_times_.size(); ++j) {
+        const double time = s_.frames->time[frame_of_key_[j]];
+        if (key_times_[j] <= until) {
+          extras["lastShownTime"] = time;
+        } else {
+          extras["goneTime"] = time;
+          break;
+        }
+      }
     }
     node["extras"] = std::move(extras);
     const int mesh = AddMesh(p, node);
@@ -203,17 +244,23 @@ class DocumentBuilder {
 
   // The drawn corners as a triangle list (a quadrilateral split along its
   // 0-2 diagonal) or, for beams, a line list; faces of fewer corners than
-  // the primitive needs are left out, as the VRML browsers leave them out.
+  // the primitive needs are left out, as the VRML browsers leave them out,
+  // and so are triangles whose corners repeat (half of a quadrilateral that
+  // repeats a corner).
   void BuildIndices(const PartGeometry& part, bool lines) {
     indices_.clear();
+    auto triangle = [this](std::int32_t a, std::int32_t b, std::int32_t c) {
+      if (a != b && b != c && a != c)
+        indices_.insert(indices_.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+    };
     for (const auto& face : part.faces) {
       std::int32_t c[4];
       const int n = DrawnCorners(face, c);
       if (lines) {
         for (int i = 0; i + 1 < n; ++i) indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
       } else if (n >= 3) {
-        indices_.insert(indices_.end(), {std::uint32_t(c[0]), std::uint32_t(c[1]), std::uint32_t(c[2])});
-        if (n == 4) indices_.insert(indices_.end(), {std::uint32_t(c[0]), std::uint32_t(c[2]), std::uint32_t(c[3])});
+        triangle(c[0], c[1], c[2]);
+        if (n == 4) triangle(c[0], c[2], c[3]);
       }
     }
   }
@@ -271,7 +318,7 @@ class DocumentBuilder {
     if (GltfPartTextured(s_, p)) attributes["TEXCOORD_0"] = AddTextureCoordinates(part, base);
     primitive["attributes"] = std::move(attributes);
     primitive["indices"] = AddIndices(count, lines);
-    json mesh = {{"name", part.kpartNAME}};
+    json mesh = {{"name", GltfPartName(s_, p)}};
     if (!targets.empty()) {
       primitive["targets"] = std::move(targets);
       mesh["weights"] = std::vector<double>(static_cast<std::size_t>(FrameCount()), 0.0);
@@ -282,8 +329,25 @@ class DocumentBuilder {
     return meshes_++;
   }
 
+  // The view of zeros that targets without moving points read (and sparse
+  // ones start from), as long as the largest part needs: an accessor
+  // without a view is all zeros too, but some readers take it for missing
+  // data. Made when first needed; meshopt-coded to almost nothing in a
+  // compact scene.
+  int ZeroView() {
+    if (zero_view_ >= 0) return zero_view_;
+    if (s_.compact) {
+      const std::vector<std::int16_t> zeros(largest_part_ * 4, 0);
+      zero_view_ = bin_.CompressedView(zeros.data(), largest_part_, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
+    } else {
+      const std::vector<float> zeros(largest_part_ * 3, 0.0f);
+      zero_view_ = bin_.View(zeros.data(), zeros.size() * sizeof(float), 12, kGltfArrayBuffer);
+    }
+    return zero_view_;
+  }
+
   // Plain scene: float positions of the first frame; each frame's target as
-  // float displacements, left out (all zero) when no point moves and sparse
+  // float displacements: the zero view when no point moves, sparse over it
   // when few do.
   int AddFloatPositions(const PartGeometry& part, std::int32_t base, json& targets) {
     const std::size_t count = part.nodes.size();
@@ -312,7 +376,7 @@ class DocumentBuilder {
       Bounds(floats_.data(), count, 3, lo, hi);
       int target = -1;
       if (moved_.empty()) {
-        target = bin_.Accessor(-1, kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
+        target = bin_.Accessor(ZeroView(), kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
       } else if (moved_.size() * 16 < count * 12) {
         // Sparse: the indices and values of the moved points only; the
         // bounds include the zeros of the others.
@@ -322,7 +386,7 @@ class DocumentBuilder {
         for (std::size_t i = 0; i < moved_.size(); ++i)
           std::memcpy(&sparse_values_[3 * i], &floats_[3 * moved_[i]], 3 * sizeof(float));
         const int value_view = bin_.View(sparse_values_.data(), sparse_values_.size() * sizeof(float), 0, 0);
-        target = bin_.Accessor(-1, kGltfFloat, count, "VEC3", lo, hi, false,
+        target = bin_.Accessor(ZeroView(), kGltfFloat, count, "VEC3", lo, hi, false,
                                {{"count", moved_.size()},
                                 {"indices", {{"bufferView", index_view}, {"componentType", kGltfUnsignedInt}}},
                                 {"values", {{"bufferView", value_view}}}});
@@ -378,7 +442,7 @@ class DocumentBuilder {
       }
       int target = -1;
       if (!moved) {
-        target = bin_.Accessor(-1, kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
+        target = bin_.Accessor(ZeroView(), kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
       } else {
         Bounds(frame_q_.data(), count, 4, blo, bhi);
         const int target_view =
@@ -405,22 +469,13 @@ class DocumentBuilder {
     }
   }
 
-  // One pass of the animation lasts the VRML clock's cycle: frame i's
-  // target is fully weighted at its key times the cycle, linearly in
-  // between; a deleted part's scale drops to 0 just after its deletion time.
+  // One pass of the animation lasts the scene's duration: frame i's target
+  // is fully weighted at its key time, linearly in between; a deleted
+  // part's scale drops to 0 just after the time up to which it shows.
   void AddAnimation() {
-    const std::vector<double> keys = MorphKeys(s_.frames->time);
-    const double cycle = s_.scene.cycle_time;
-    std::vector<float> times;
-    std::vector<std::size_t> frame_of_key;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const float t = static_cast<float>(keys[i] * cycle);
-      // Key times must rise; a frame at the time of the one before repeats it.
-      if (!times.empty() && t <= times.back()) continue;
-      times.push_back(t);
-      frame_of_key.push_back(i);
-    }
-    const std::size_t frames = keys.size();
+    const std::vector<float>& times = key_times_;
+    const std::vector<std::size_t>& frame_of_key = frame_of_key_;
+    const std::size_t frames = s_.frames->time.size();
     std::vector<float> weights(times.size() * frames, 0.0f);
     for (std::size_t j = 0; j < times.size(); ++j) weights[j * frames + frame_of_key[j]] = 1.0f;
 
@@ -438,18 +493,15 @@ class DocumentBuilder {
     for (std::size_t p = 0; p < parts.size(); ++p) {
       const PartSlot& slot = (*s_.scene.parts)[p];
       if (mesh_of_part_[p] < 0 || slot.delete_flag != 1) continue;
-      // The VRML scene hides the part once the clock's fraction passes
-      // delete time / end time.
-      const double fraction = slot.delete_time / s_.scene.end_time;
-      if (fraction >= 1.0) continue;
+      const float until = ShownUntil(slot);
+      if (std::isinf(until) && until > 0) continue;
       const float s = static_cast<float>(node_scale_[p]);
       std::vector<float> in, out;
-      if (fraction < 0.0) {
+      if (std::isinf(until)) {
         in = {0.0f};
         out = {0, 0, 0};
       } else {
-        const float t = static_cast<float>(fraction * cycle);
-        in = {0.0f, std::nextafter(t, std::numeric_limits<float>::infinity())};
+        in = {0.0f, std::nextafter(until, std::numeric_limits<float>::infinity())};
         out = {s, s, s, 0, 0, 0};
       }
       const int in_view = bin_.View(in.data(), in.size() * sizeof(float), 0, 0);
@@ -463,13 +515,22 @@ class DocumentBuilder {
     doc_["animations"] = json::array({{{"name", "Frames"},
                                        {"samplers", std::move(samplers)},
                                        {"channels", std::move(channels)},
-                                       {"extras", {{"frameTimes", s_.frames->time}, {"keyFrames", frame_of_key}}}}});
+                                       {"extras",
+                                        {{"frameTimes", s_.frames->time},
+                                         {"keyFrames", frame_of_key},
+                                         {"keyTimes", times},
+                                         {"duration", s_.duration}}}}});
   }
 
   const GltfScene& s_;
   json doc_;
   GltfBinary bin_;
   std::vector<int> mesh_of_part_;
+  std::unordered_set<std::string> part_names_;
+  std::size_t largest_part_ = 0;  // points of the largest part
+  int zero_view_ = -1;
+  std::vector<float> key_times_;  // the animation's key times, rising
+  std::vector<std::size_t> frame_of_key_;
   std::string nodes_text_, meshes_text_;
   std::vector<std::pair<std::string, std::string>> kept_;  // mark, text
   int nodes_ = 0, meshes_ = 0;  // nodes after the root
@@ -488,6 +549,10 @@ void PutU32(TextOutput& out, std::uint32_t v) {
 }  // namespace
 
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error) {
+  if (!(scene.duration > 0) || !std::isfinite(scene.duration)) {
+    error = "the animation's duration must be a number of seconds above 0, not " + std::to_string(scene.duration);
+    return false;
+  }
   const std::string folder = std::filesystem::path(path).parent_path().string();
   GltfSpillFile bin, views, accessors;
   for (GltfSpillFile* spill : {&bin, &views, &accessors})

@@ -29,10 +29,12 @@ struct GltfScene {
   const AnimationFrames* frames = nullptr;  // null for a static scene
   SceneArguments scene;
   bool compact = false;  // quantized positions, meshopt-compressed buffers
+  double duration = 5.0;  // seconds one pass of the animation lasts, whatever the model's time unit
 };
 
 // Writes the scene to path. False with error set when the file cannot be
-// written or the scene does not fit the format (a binary chunk over 4 GiB).
+// written, the scene does not fit the format (a binary chunk over 4 GiB) or
+// the duration is not above 0.
 bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string& error);
 
 }  // namespace quarvis

@@ -341,14 +341,16 @@ class D3plotStates {
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
-                std::vector<double>& frame_time, const TakeFrame& take, InputError& error);
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error, bool& last_repeats);
 
 }  // namespace
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
                          std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
-                         bool strict, std::string* cut_notice) {
+                         bool strict, std::string* cut_notice, bool* last_repeats) {
+  bool repeats = false;
+  if (last_repeats) *last_repeats = false;
   std::vector<std::int32_t> slot_of_record(model.nodeXYZ.size(), -1);
   std::vector<Vec3> initial(surface_records.size());
   for (std::size_t s = 0; s < surface_records.size(); ++s) {
@@ -365,7 +367,10 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
     D3plotStates states(reader, model, error);
     if (!states.HoldsModelNodes(history_path, model)) return false;
     if (cut_notice && reader.CutShort()) *cut_notice = reader.CutShort()->Notice();
-    return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error);
+    const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
+                               take, error, repeats);
+    if (last_repeats) *last_repeats = repeats;
+    return ok;
   }
   if (const std::string root = D3plotRootOfMember(history_path); !root.empty()) {
     error = {history_path, 0, "a displacement history or the root file of a d3plot family",
@@ -379,8 +384,11 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
   }
   if (!CheckTextFile(history_path, "a displacement history (.tme text, or a d3plot database)", error)) return false;
   StateReader states(in, error);
-  return FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time, take, error) &&
-         states.NamedModelNodes();
+  const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
+                             take, error, repeats) &&
+                  states.NamedModelNodes();
+  if (last_repeats) *last_repeats = repeats;
+  return ok;
 }
 
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
@@ -392,7 +400,7 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
                                frames.points[t] = points;
                                return true;
                              },
-                             error, strict, cut_notice);
+                             error, strict, cut_notice, &frames.last_repeats);
 }
 
 namespace {
@@ -403,7 +411,7 @@ namespace {
 template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
-                std::vector<double>& frame_time, const TakeFrame& take, InputError& error) {
+                std::vector<double>& frame_time, const TakeFrame& take, InputError& error, bool& last_repeats) {
   const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
   long states_read = 0;
   auto missing = [&](std::size_t needed) {
@@ -444,6 +452,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
       if (first == 0 && t + 1 == ntim) {
         frame_time[ntim] = frame_time[t];
         if (!take(ntim, current)) return false;
+        last_repeats = true;
         break;
       }
       return missing(needed);

@@ -24,6 +24,7 @@ namespace quarvis {
 struct AnimationFrames {
   std::vector<double> time;               // NTIM + 1 frame times
   std::vector<std::vector<Vec3>> points;  // per frame, per surface slot
+  bool last_repeats = false;              // the last frame repeats the last state (one state short)
 };
 
 // surface_records: the node record of each surface slot.
@@ -40,10 +41,12 @@ bool ReadAnimationFrames(const std::string& history_path, const ModelTables& mod
 // (frame t, its positions per surface slot), so that the caller keeps only
 // what it needs of them. frame_time gets the NTIM + 1 frame times. A false
 // from take stops the reading (error is then the caller's to set).
+// last_repeats, when given, tells whether the last frame repeats the last
+// state.
 using TakeFrame = std::function<bool(std::size_t t, const std::vector<Vec3>& points)>;
 bool ReadAnimationFrames(const std::string& history_path, const ModelTables& model,
                          const std::vector<std::int32_t>& surface_records, double scale,
                          std::vector<double>& frame_time, const TakeFrame& take, InputError& error,
-                         bool strict = false, std::string* cut_notice = nullptr);
+                         bool strict = false, std::string* cut_notice = nullptr, bool* last_repeats = nullptr);
 
 }  // namespace quarvis

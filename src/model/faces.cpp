@@ -151,11 +151,13 @@ PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, con
         if (f == 5 && el.kNOD == 6) continue;
         if (marks[e][f] > 0) continue;
         const int* c = kFaceCorners[f];
-        add(el.nodes[c[0]], el.nodes[c[1]], el.nodes[c[2]], el.nodes[c[3]]);
+        const std::array<std::int32_t, 4> face = {el.nodes[c[0]], el.nodes[c[1]], el.nodes[c[2]], el.nodes[c[3]]};
+        if (!FaceCollapses(face)) add(face[0], face[1], face[2], face[3]);
       }
     } else if (el.kNOD == 4) {
       out.iTYPE = 2;
-      add(el.nodes[0], el.nodes[1], el.nodes[2], el.nodes[3]);
+      const std::array<std::int32_t, 4> face = {el.nodes[0], el.nodes[1], el.nodes[2], el.nodes[3]};
+      if (!FaceCollapses(face)) add(face[0], face[1], face[2], face[3]);
     } else if (el.kNOD == 2) {
       out.iTYPE = 3;
       add(el.nodes[0], el.nodes[1], el.nodes[1], el.nodes[0]);

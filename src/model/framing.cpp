@@ -1,8 +1,13 @@
 #include "model/framing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvis {
+
+namespace {
+constexpr double kRoundOffExtent = 1e-9;
+}
 
 Dimension ComputeDimension(const std::vector<Vec3>& nodeXYZ) {
   Dimension d;
@@ -24,18 +29,22 @@ Dimension ComputeDimension(const std::vector<Vec3>& nodeXYZ) {
 }
 
 double CharacteristicLength(const Dimension& d) {
-  const double volume = d.dx * d.dy * d.dz;
-  if (volume > 0.0) return std::pow(volume, 0.3333333333333333);
-  // Flat along some axis (sheet metal, a line of beams): the geometric mean
-  // of the extents that remain.
+  // An extent below 1e-9 of the largest is round-off of coordinates that
+  // are meant to be equal (a flat sheet at y = ±1e-15): it counts as zero.
+  const double largest = std::max({d.dx, d.dy, d.dz});
+  const double extents[3] = {d.dx, d.dy, d.dz};
   double product = 1.0;
   int count = 0;
-  for (double e : {d.dx, d.dy, d.dz}) {
-    if (e > 0.0) {
+  for (double e : extents) {
+    if (e > 0.0 && e >= kRoundOffExtent * largest) {
       product *= e;
       ++count;
     }
   }
+  const double volume = d.dx * d.dy * d.dz;
+  if (count == 3 && volume > 0.0) return std::pow(volume, 0.3333333333333333);
+  // Flat along some axis (sheet metal, a line of beams): the geometric mean
+  // of the extents that remain.
   if (count == 2) return std::sqrt(product);
   if (count == 1) return product;
   return 1.0;

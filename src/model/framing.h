@@ -16,9 +16,10 @@ struct Dimension {
 // Bounding box of the initial node positions (all zero without nodes).
 Dimension ComputeDimension(const std::vector<Vec3>& nodeXYZ);
 
-// Characteristic length L: the cube root of dx*dy*dz when that is positive;
-// for a flat model the geometric mean of the non-zero extents; 1 when all
-// extents are zero.
+// Characteristic length L: the cube root of dx*dy*dz when every extent
+// counts; for a flat model the geometric mean of the extents that count; 1
+// when none does. An extent counts when it is at least 1e-9 of the largest
+// (smaller ones are round-off).
 double CharacteristicLength(const Dimension& d);
 
 struct Viewpoint {

@@ -138,6 +138,7 @@ class ModelFileParser {
       if (slot.delete_flag == 1 && !in_.ReadReal("a deletion time", slot.delete_time, error_)) return false;
       slot.index = number - 1;
       slot.name = SceneName(name);
+      slot.file_name = name;
     }
     if (m_.NPAT_temp > 0) in_.SkipRestOfLine();
     // One slot per part number; a later line for the same number wins.

@@ -27,6 +27,7 @@ struct PartSlot {
   std::string name;            // scene name: "part_" + deck name with unsafe characters as "_"
   std::int32_t delete_flag = 0;
   double delete_time = 0.0;    // meaningful when delete_flag is 1
+  std::string file_name;       // the name as the model file writes it
 };
 
 // One part set of the model file: its members share a colour mode.

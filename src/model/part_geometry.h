@@ -60,4 +60,20 @@ inline int DrawnCorners(const std::array<std::int32_t, 4>& f, std::int32_t out[4
   return 4;
 }
 
+// True when the corners drawn for a stored face span no area: fewer than
+// three of them differ (a face of a tetrahedron stored as a hexahedron
+// whose corners repeat, a shell whose nodes repeat). Such faces are not
+// drawn in any scene.
+inline bool FaceCollapses(const std::array<std::int32_t, 4>& f) {
+  std::int32_t c[4];
+  const int n = DrawnCorners(f, c);
+  int distinct = 0;
+  for (int i = 0; i < n; ++i) {
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || c[j] == c[i];
+    distinct += !seen;
+  }
+  return distinct < 3;
+}
+
 }  // namespace quarvis

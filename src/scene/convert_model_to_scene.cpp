@@ -9,6 +9,7 @@
 #include "common/worker_threads.h"
 #include "gltf/gltf_writer.h"
 #include "model/animation_frames.h"
+#include "model/deletion_times.h"
 #include "model/faces.h"
 #include "model/framing.h"
 #include "model/model_file_reader.h"
@@ -213,13 +214,14 @@ class SceneSequence {
 // The glTF writer's input; a part takes its appearance from the first part
 // set that names it.
 GltfScene GltfInput(const ModelTables& model, const std::vector<PartGeometry>& parts, const SceneArguments& scene,
-                    const AnimationFrames* frames, bool compact, StepLog& log) {
+                    const AnimationFrames* frames, bool compact, double duration, StepLog& log) {
   GltfScene g;
   g.model = &model;
   g.parts = &parts;
   g.frames = frames;
   g.scene = scene;
   g.compact = compact;
+  g.duration = duration;
   g.set_of_part.assign(parts.size(), -1);
   for (const PartSet& set : model.part_sets)
     for (std::int32_t member : set.members) {
@@ -274,6 +276,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   for (const PartGeometry& part : parts) {
     result.faces += part.number_SF();
     result.points += part.number_ND();
+    result.empty_parts += part.number_SF() == 0;
   }
 
   working_on("", "");
@@ -314,6 +317,12 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       if (browser_option == 3) {
         read = ReadAnimationFrames(history_path, model, surface, scale_factor, frames, error, options.strict,
                                    &cut_notice);
+        // One frame per state: a last frame that repeats the last state
+        // would be a morph target of its own.
+        if (read && frames.last_repeats && frames.time.size() > 1) {
+          frames.time.pop_back();
+          frames.points.pop_back();
+        }
         frame_time = frames.time;
       } else {
         std::string store_error;
@@ -346,6 +355,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         result.notices.push_back("note: " + cut_notice);
       }
       WriteFrameTimes(log.Text(), frame_time);
+      MatchDeletionTimesToFrames(model.parts, frame_time);
       scene.cycle_time = scene.end_time = EffectiveEndTime(frame_time.back());
       result.frames = static_cast<std::int64_t>(frame_time.size());
     } else {
@@ -357,7 +367,8 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       working_on("scene file", scene_path);
       std::string write_error;
       if (!WriteGltfScene(scene_path,
-                          GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, options.compact, log),
+                          GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, options.compact,
+                                    options.gltf_duration, log),
                           write_error)) {
         log.Write("outGLB file write fail !! " + write_error);
         return finish(false);

@@ -24,6 +24,7 @@ struct Step1Options {
   // A d3plot history whose last member is cut short is refused, rather than
   // read up to its last complete state.
   bool strict = false;
+  double gltf_duration = 5.0;  // glTF only: seconds one pass of the animation lasts
   // A dynamic VRML or X3D scene's frames stay in memory up to this many
   // bytes, beyond it in a temporary file beside the scene (removed at once).
   std::uint64_t frame_memory = std::uint64_t{1} << 30;
@@ -36,6 +37,7 @@ struct Step1Options {
 struct Step1Result {
   bool ok = false;  // the scene and the page were written
   std::int64_t parts = 0;
+  std::int64_t empty_parts = 0;  // parts with nothing to draw (listed in the scene all the same)
   std::int64_t faces = 0;
   std::int64_t points = 0;
   std::int64_t frames = 0;  // 0 for a static scene

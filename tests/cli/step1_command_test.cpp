@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/deck_text.h"
 #include "support/run_command.h"
@@ -43,6 +47,51 @@ TEST_F(Step1CommandTest, ConvertWritesModelSceneAndPage) {
   EXPECT_NE(ReadFile("models/frame.htm").find("PLUGINSPAGE=\"http://plugins.test/\">"), std::string::npos);
 }
 
+// Parts with nothing to draw (one without elements, one whose only shell
+// collapses to a line) are listed in every scene format, with no shape, and
+// the summary counts them.
+TEST_F(Step1CommandTest, PartsWithNothingToDrawAreListedInEveryFormat) {
+  WriteFile("models/spheres.DAT",
+            "** CONTROL PARAMETERS\n"
+            "   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC\n"
+            " 4 4 2 3 3   0   0\n"
+            "** NODE INFORMATION\n"
+            " 1 0 0 0\n 2 1 0 0\n 3 1 1 0\n 4 0 1 0\n"
+            "** ELEMENT INFORMATION\n"
+            " 4 1 1 2 3 4\n"
+            " 4 2 1 2 2 2\n"
+            "** PART INFORMATION\n"
+            " Plate         1   0  \n"
+            " Sliver         2   0  \n"
+            " Particles         3   0  \n"
+            "** TIME SPACING INFORMATION\n"
+            "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\n");
+  for (const char* format : {"vrml", "x3d", "gltf"}) {
+    const CommandResult r = RunCommand(Quarvis() + " step1 models/spheres --format " + format);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Step 1: 3 parts, 1 faces"), std::string::npos) << format << "\n" << r.out;
+    EXPECT_NE(r.out.find("  2 parts have nothing to draw"), std::string::npos) << format << "\n" << r.out;
+  }
+  const std::string vrml = ReadFile("models/spheres.wrl"), x3d = ReadFile("models/spheres.x3d");
+  for (const char* name : {"Plate", "Sliver", "Particles"}) {
+    EXPECT_NE(vrml.find("] = 'part_" + std::string(name) + "';"), std::string::npos) << name;
+    EXPECT_NE(x3d.find("] = 'part_" + std::string(name) + "';"), std::string::npos) << name;
+  }
+  const std::string glb = ReadFile("models/spheres.glb");
+  ASSERT_GT(glb.size(), 20u);
+  std::size_t length = 0;  // of the JSON chunk, little-endian
+  for (int i = 15; i >= 12; --i) length = length << 8 | static_cast<unsigned char>(glb[i]);
+  const nlohmann::json doc = nlohmann::json::parse(glb.substr(20, length));
+  std::vector<std::string> nodes, with_mesh;
+  for (const nlohmann::json& node : doc["nodes"]) {
+    if (!node.contains("extras")) continue;
+    nodes.push_back(node["name"]);
+    if (node.contains("mesh")) with_mesh.push_back(node["name"]);
+  }
+  EXPECT_EQ(nodes, (std::vector<std::string>{"Plate", "Sliver", "Particles"}));
+  EXPECT_EQ(with_mesh, (std::vector<std::string>{"Plate"}));
+}
+
 TEST_F(Step1CommandTest, FailuresAndUsage) {
   ASSERT_EQ(RunCommand(Quarvis() + " step0 models/frame.dyn").status, 0);
   WriteFile("models/frame.wrl", "older scene\n");
@@ -63,6 +112,9 @@ TEST_F(Step1CommandTest, FailuresAndUsage) {
       {"step1 models/frame --static --dynamic", "choose one of --static and --dynamic"},
       {"step1 models/frame --format obj", "option --format expects vrml, x3d or gltf"},
       {"step1 models/frame --compact", "--compact applies to --format gltf only"},
+      {"step1 models/frame --duration 5", "--duration applies to --format gltf only"},
+      {"step1 models/frame --format gltf --duration 0", "--duration expects seconds above 0"},
+      {"step1 models/frame --format gltf --duration soon", "--duration expects a number, found \"soon\""},
       {"step1 models/frame --object-size 0", "--object-size expects a size above 0"},
       {"convert models/frame.dyn --scale-factor big", "expects a number, found \"big\""},
       {"convert models/frame.dyn --threads many", "--threads expects a whole number from 1 to 1024, found \"many\""},

@@ -366,7 +366,7 @@ TEST_F(KeywordReaderTest, TetrahedralBlocksShowTheirOuterFaces) {
       m.elements.push_back(s);
     }
     m.NELE = static_cast<std::int32_t>(m.elements.size());
-    m.parts.push_back({0, "part_Block", 0, 0.0});
+    m.parts.push_back({0, "part_Block", 0, 0.0, "Block"});
     m.NPAT = m.NPAT_temp = 1;
     m.BuildIndexes();
     const FaceMarks marks = MarkSharedFaces(m);

@@ -1,10 +1,11 @@
 // glTF scenes in real clients: the Khronos glTF-Validator must find neither
 // errors nor warnings, and three.js's GLTFLoader (with its meshopt decoder)
 // must load them as the VRML scene of the same model shows it: the same
-// parts and polygons, the same points in every frame (through the morph
-// weights the animation sets at the frame's time), and the deleted parts
-// gone after their time. Plain and compact scenes of small fixtures and of
-// the bundled sample.
+// parts (named by the model file, where the VRML scene has its scene
+// names) and polygons, the same points in every frame (through the morph
+// weights the animation sets at the frame's key, one frame per state), and
+// at every key exactly the deletion groups the VRML scene shows there.
+// Plain and compact scenes of small fixtures and of the bundled sample.
 //
 // Usage: node tests/gltf/gltf-clients.test.mjs QUARVIS_EXECUTABLE
 
@@ -105,6 +106,38 @@ const kPartSetModel = `** CONTROL PARAMETERS
 6 3
 `;
 
+// The VRML scene's name of a part: "part_" and the model file's name with
+// the characters a VRML name cannot hold as "_".
+function sceneName(name) {
+  const unsafe = (c) => c.charCodeAt(0) <= 0x20 || c.charCodeAt(0) === 0x7f || "\"#',.[\\]{}<>&".includes(c);
+  return "part_" + [...name].map((c) => (unsafe(c) ? "_" : c)).join("");
+}
+
+// The seconds one pass of the animation lasts unless --duration says.
+const kDuration = 5;
+
+// A tetrahedron stored as a hexahedron whose corners repeat, beside a
+// pentahedron: faces whose corners collapse are drawn in neither scene.
+const kTetModel = `** CONTROL PARAMETERS
+   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC
+ 6 6 2 2 2   0   0
+** NODE INFORMATION
+ 1 0 0 0
+ 2 1 0 0
+ 3 0 1 0
+ 4 0 0 1
+ 5 1 1 0
+ 6 1 1 1
+** ELEMENT INFORMATION
+ 8 1 1 2 3 4 4 4 4 4
+ 8 2 2 5 3 3 6 6 4 4
+** PART INFORMATION
+ Tet         1   0  
+ Wedge         2   0  
+** TIME SPACING INFORMATION
+** SET for PARTS INFORMATION : blank / sameColor / (texture URL)
+`;
+
 function run(folder, args) {
   return execFileSync(quarvis, args, { cwd: folder, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 }
@@ -139,6 +172,7 @@ const cases = [
                                                      ["--history", "hex.tme", "--object-size", "4"]) },
   { label: "part sets, static", make: () => scenes("sets", { "sets.DAT": kPartSetModel, "skin.png": kPixel }, []),
     texture: true },
+  { label: "tetrahedron and pentahedron, static", make: () => scenes("tet", { "tet.DAT": kTetModel }, []) },
   { label: "crash tube sample, dynamic", make: sampleScenes },
 ];
 
@@ -219,7 +253,10 @@ for (const c of cases) {
         const rootNode = gltf.scene.children[0];
         assert.deepEqual(rootNode.quaternion.toArray().map((x) => +x.toFixed(7)), [-0.7071068, 0, 0, 0.7071068]);
         const partNodes = rootNode.children.filter((n) => n.userData.part !== undefined);
-        assert.deepEqual(partNodes.map((n) => n.name).sort(), reference.partNames.slice().sort());
+        // three.js takes some characters out of node names; the file's
+        // names are the model file's.
+        const fileName = (n) => gltf.parser.json.nodes[gltf.parser.associations.get(n).nodes].name;
+        assert.deepEqual(partNodes.map((n) => sceneName(fileName(n))).sort(), reference.partNames.slice().sort());
         const cameras = rootNode.children.filter((n) => n.isCamera).map((n) => n.name);
         assert.deepEqual(cameras, ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side"]);
 
@@ -229,12 +266,17 @@ for (const c of cases) {
         // repeating action is back at its start there).
         const action = clip && mixer.clipAction(clip).setLoop(LoopOnce);
         if (action) action.clampWhenFinished = true;
-        if (reference.keys) {
-          assert.ok(Math.abs(clip.duration - reference.cycle) < 1e-4 * reference.cycle, "one pass lasts the cycle");
+        // The VRML scene's last key repeats when the history is one state
+        // short of its frames; the glTF scene has one frame per state.
+        const keys = reference.keys && reference.keys.length > 1 && reference.keys.at(-1) === reference.keys.at(-2)
+          ? reference.keys.slice(0, -1) : reference.keys;
+        if (keys) {
+          assert.ok(Math.abs(clip.duration - kDuration) < 1e-6, "one pass lasts the duration");
         } else {
           assert.equal(gltf.animations.length, 0);
         }
         const initial = new Map(partNodes.map((n) => [n.name, n.matrix.clone()]));
+        const seconds = (key) => key * kDuration;
         const at = (time) => {
           action.reset().play();
           mixer.setTime(time);
@@ -242,7 +284,7 @@ for (const c of cases) {
         };
 
         for (const node of partNodes) {
-          const part = reference.parts.get(node.name);
+          const part = reference.parts.get(sceneName(fileName(node)));
           const mesh = node.geometry ? node : undefined;
           if (part.points.length === 0 || part.polygons === 0) {
             assert.equal(mesh, undefined, node.name + " has nothing to draw");
@@ -254,37 +296,40 @@ for (const c of cases) {
           // Positions as stored: float, or shorts of the part's box.
           const quantum = kind === "compact" ? node.scale.x / 32767 : 0;
           const tolerance = 2e-5 * reference.size + quantum;
-          if (!reference.keys) {
+          if (!keys) {
             assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.points, tolerance, node.name);
             continue;
           }
-          assert.equal(mesh.geometry.morphAttributes.position.length, reference.keys.length, "one target per frame");
-          for (let f = 0; f < reference.keys.length; ++f) {
-            at(reference.keys[f] * reference.cycle);
+          assert.equal(mesh.geometry.morphAttributes.position.length, keys.length, "one target per state");
+          for (let f = 0; f < keys.length; ++f) {
+            at(seconds(keys[f]));
             assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.frames[f], tolerance,
                              `${node.name} frame ${f}`);
           }
           // Half-way between two frames the points are half-way too.
-          const f = reference.keys.length - 2;
-          at((reference.keys[f] + reference.keys[f + 1]) / 2 * reference.cycle);
+          const f = keys.length - 2;
+          at(seconds((keys[f] + keys[f + 1]) / 2));
           const middle = part.frames[f].map((p, i) => p.map((x, a) => (x + part.frames[f + 1][i][a]) / 2));
           assertPointsNear(scenePoints(mesh, initial.get(node.name)), middle, tolerance, `${node.name} between frames`);
         }
 
-        // Deleted parts: shown up to their time, gone after it.
+        // Deleted parts: at every key shown exactly when the VRML deletion
+        // script shows them (key <= fraction), and gone just after their time.
         const tracks = clip ? clip.tracks.map((track) => track.name) : [];
         for (const [name, fraction] of reference.deleteFractions) {
-          const node = partNodes.find((n) => n.name === name);
+          const node = partNodes.find((n) => sceneName(fileName(n)) === name);
           if (!node.geometry) continue;
-          assert.ok(tracks.includes(name + ".scale"), name + " has a scale track");
-          const time = fraction * reference.cycle;
-          at(Math.max(0, time - 1e-3 * reference.cycle));
-          assert.ok(node.scale.x > 0, `${name} shown before ${time}`);
-          at(time + 1e-3 * reference.cycle);
+          assert.ok(tracks.includes(node.name + ".scale"), name + " has a scale track");
+          for (let f = 0; f < keys.length; ++f) {
+            at(seconds(keys[f]));
+            assert.equal(node.scale.x > 0, keys[f] <= fraction, `${name} at key ${keys[f]} (fraction ${fraction})`);
+          }
+          const time = seconds(fraction);
+          at(time + 1e-3 * kDuration);
           assert.equal(node.scale.x, 0, `${name} hidden after ${time}`);
         }
         const meshes = partNodes.filter((n) => n.geometry).length;
-        if (reference.keys)
+        if (keys)
           assert.equal(tracks.filter((name) => name.endsWith(".morphTargetInfluences")).length, meshes);
       });
     }

@@ -52,6 +52,13 @@ TEST_F(AnimationFramesTest, FirstStateAtZeroAndOneStateShortRepeatsTheLast) {
   EXPECT_EQ(frames_.time, (std::vector<double>{0.0, 1.0, 1.0}));
   EXPECT_EQ(frames_.points[1][0], (Vec3{3, 2, 2})) << "a node listed twice keeps the later line";
   EXPECT_EQ(frames_.points[2], frames_.points[1]);
+  EXPECT_TRUE(frames_.last_repeats);
+  // With every frame's state present nothing repeats.
+  ASSERT_TRUE(Read(HistoryState("0.0", {" 5 0 0 0"}) + HistoryState("1.0", {" 5 1 1 1"}) +
+                       HistoryState("2.0", {" 5 2 2 2"}),
+                   2, 1.0))
+      << error_.Text();
+  EXPECT_FALSE(frames_.last_repeats);
 }
 
 TEST_F(AnimationFramesTest, SpacingFactorPassesOverStates) {

@@ -20,7 +20,7 @@ ModelTables MakeModel(std::int32_t node_count, const std::vector<SceneElement>& 
   for (SceneElement& e : m.elements)
     for (int i = 0; i < (e.kNOD < 6 ? e.kNOD : 8); ++i) e.nodes[i] -= 1;
   m.NELE = static_cast<std::int32_t>(elements.size());
-  for (std::int32_t p = 0; p < parts; ++p) m.parts.push_back({p, "part_" + std::to_string(p + 1), 0, 0.0});
+  for (std::int32_t p = 0; p < parts; ++p) m.parts.push_back({p, "part_" + std::to_string(p + 1), 0, 0.0, std::to_string(p + 1)});
   m.NPAT = m.NPAT_temp = parts;
   m.BuildIndexes();
   return m;
@@ -99,12 +99,25 @@ TEST(MarkSharedFaces, NeighbourCases) {
       {"a shell on a face of another part", {Hex(0, lower), Shell(1, 5, 6, 7, 8)}, {6, 1}},
       {"elements sharing all eight nodes", {Hex(0, lower), Hex(0, lower)}, {12, 0}},
       {"a beam along an edge", {Hex(0, lower), Beam(0, 1, 2)}, {7, 0}},
+      // Faces whose corners collapse to a line are not drawn: a tetrahedron
+      // keeps the two triangles and the quadrilateral over its other two
+      // faces; a shell of two distinct nodes has no face.
+      {"a tetrahedron", {Hex(0, {1, 2, 3, 4, 4, 4, 4, 4})}, {3, 0}},
+      {"a tetrahedron beside a hexahedron of another part", {Hex(0, {5, 6, 7, 13, 13, 13, 13, 13}), Hex(1, lower)},
+       {3, 6}},
+      {"shells whose nodes repeat", {Shell(0, 1, 2, 3, 3), Shell(0, 1, 2, 2, 2), Shell(1, 4, 4, 5, 5)}, {1, 0}},
   };
   for (const Case& c : cases) {
     ModelTables m = MakeModel(14, c.elements, 2);
     EXPECT_EQ(MarkSharedFaces(m), MarkSharedFacesByAllPairs(m)) << c.what;
     EXPECT_EQ(Faces(m, 0).size(), c.faces_per_part[0]) << c.what;
     EXPECT_EQ(Faces(m, 1).size(), c.faces_per_part[1]) << c.what;
+    // Only beams, stored as a b b a, are lines.
+    for (std::size_t part : {0, 1})
+      for (const auto& face : Faces(m, part)) {
+        const bool beam = face[1] == face[2] && face[0] == face[3];
+        EXPECT_TRUE(beam || !FaceCollapses(face)) << c.what;
+      }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/framing.h"
@@ -18,6 +19,52 @@ TEST(Palette, BaseElevenDigitsAndWrapAround) {
   for (const Case& c : cases) EXPECT_EQ(PaletteColour(c.index), c.rgb) << c.index;
 }
 
+// Hue in degrees and saturation of an RGB colour.
+void HueAndSaturation(const Vec3& c, double& hue, double& saturation) {
+  const double hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+  saturation = hi > 0 ? (hi - lo) / hi : 0;
+  const double d = hi - lo;
+  if (d == 0) {
+    hue = 0;
+  } else if (hi == c[0]) {
+    hue = 60 * std::fmod((c[1] - c[2]) / d + 6, 6);
+  } else if (hi == c[1]) {
+    hue = 60 * ((c[2] - c[0]) / d + 2);
+  } else {
+    hue = 60 * ((c[0] - c[1]) / d + 4);
+  }
+}
+
+double HueDistance(double a, double b) {
+  const double d = std::fabs(a - b);
+  return std::min(d, 360 - d);
+}
+
+// The glTF palette: parts next to each other in the model take clearly
+// different hues, none is white, grey or dark, and the eight first differ
+// from each other by hue or brightness.
+TEST(Palette, DistinctColoursForNeighbouringParts) {
+  auto brightness = [](const Vec3& c) { return std::max({c[0], c[1], c[2]}); };
+  for (int i = 0; i < 2000; ++i) {
+    double hue = 0, saturation = 0, next_hue = 0, next_saturation = 0;
+    const Vec3 c = DistinctColour(i);
+    HueAndSaturation(c, hue, saturation);
+    HueAndSaturation(DistinctColour(i + 1), next_hue, next_saturation);
+    EXPECT_GE(saturation, 0.5) << i;
+    EXPECT_GE(brightness(c), 0.6) << i;
+    EXPECT_GE(HueDistance(hue, next_hue), 90.0) << i;
+  }
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < i; ++j) {
+      double hi = 0, hj = 0, s = 0;
+      HueAndSaturation(DistinctColour(i), hi, s);
+      HueAndSaturation(DistinctColour(j), hj, s);
+      const double step = std::fabs(brightness(DistinctColour(i)) - brightness(DistinctColour(j)));
+      EXPECT_TRUE(HueDistance(hi, hj) >= 20.0 || step >= 0.15) << i << " " << j;
+    }
+  EXPECT_EQ(DistinctColour(-3), DistinctColour(3));
+}
+
 TEST(Framing, ExtentsAndCharacteristicLength) {
   Dimension d = ComputeDimension({{0, 0, 0}, {2, 4, 6}, {1, -2, 3}});
   EXPECT_EQ((std::vector<double>{d.dx, d.dy, d.dz, d.cx, d.cy, d.cz}), (std::vector<double>{2, 6, 6, 1, 1, 3}));
@@ -27,6 +74,11 @@ TEST(Framing, ExtentsAndCharacteristicLength) {
   EXPECT_DOUBLE_EQ(CharacteristicLength({0, 0, 5, 0, 0, 0}), 5.0);
   EXPECT_DOUBLE_EQ(CharacteristicLength(ComputeDimension({{1, 2, 3}})), 1.0);
   EXPECT_DOUBLE_EQ(CharacteristicLength(ComputeDimension({})), 1.0);
+  // Round-off beside the largest extent (below 1e-9 of it) is no thickness.
+  EXPECT_DOUBLE_EQ(CharacteristicLength({4, 9, 3.6e-15, 0, 0, 0}), 6.0);
+  EXPECT_DOUBLE_EQ(CharacteristicLength({0, 7e-16, 5, 0, 0, 0}), 5.0);
+  EXPECT_DOUBLE_EQ(CharacteristicLength({1, 0.99e-9, 1, 0, 0, 0}), 1.0);
+  EXPECT_NEAR(CharacteristicLength({1, 1e-9, 1, 0, 0, 0}), 1e-3, 1e-15) << "at the limit the extent counts";
 }
 
 TEST(Framing, ViewpointsAroundACube) {

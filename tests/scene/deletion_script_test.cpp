@@ -149,5 +149,24 @@ TEST_P(DeletionScript, ScriptAndRoutes) {
 INSTANTIATE_TEST_SUITE_P(Conversions, DeletionScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The group's time 1.23456 is the state at 1.2345649 to the model file's six
+// digits, rounded down: the group must still show at that state's key
+// (0.617282), so its fraction is the state's own.
+class RoundedDeletionTime : public InTempFolder {};
+
+TEST_F(RoundedDeletionTime, TheGroupShowsAtTheKeyOfItsLastState) {
+  std::string model = kModel;
+  model.replace(model.find(" 6 6 2 2 2 2 1"), 14, " 6 6 2 2 2 3 1");
+  model.replace(model.find("  0.5\n"), 6, "  1.23456\n");
+  model.replace(model.find(" 2   1\n"), 7, " 2   1\n 3   1\n");
+  WriteFile("door.DAT", model);
+  WriteFile("door.tme", HistoryState("0.0", {" 5 0 0 0"}) + HistoryState("1.2345649", {" 5 0.1 0 0"}) +
+                            HistoryState("2.0", {" 5 0.2 0 0"}));
+  ASSERT_TRUE(ConvertModelToScene("door.tme", "door", 2, 1.0, 1.0, 1).ok);
+  const std::string scene = ReadFile("door.wrl");
+  EXPECT_NE(scene.find("key [0 0.617282 1 1 ]"), std::string::npos);
+  EXPECT_NE(scene.find("\tfield SFFloat deleteFraction 0.617282\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quarvis

@@ -1,5 +1,6 @@
 // Framing of models without volume: the characteristic length falls back
-// to the geometric mean of the extents that are not zero, or 1.
+// to the geometric mean of the extents that are not zero (or mere
+// round-off), or 1.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ const FramingCase kCases[] = {
      "2 -2 0", "6 0.5 0", "2 0.5 2"},
     {"Line", " 2 2 1 1 1   0   0", " 1 0 0 0\n 2 3 0 0\n", " 2 1 1 2\n", 3.0, "0.09", "1.5 -3 0", "6 0 0", "1.5 0 3"},
     {"Point", " 2 2 1 1 1   0   0", " 1 1 2 3\n 2 1 2 3\n", " 2 1 1 2\n", 2.0, "0.06", "2 2 6", "4 4 6", "2 4 8"},
+    // The plane with round-off for its thickness is framed as the plane.
+    {"PlaneWithRoundOff", " 4 4 1 1 1   0   0", " 1 0 0 0\n 2 4 0 1.8e-15\n 3 4 1 -1.8e-15\n 4 0 1 0\n",
+     " 4 1 1 2 3 4\n", 2.0, "0.06", "2 -2 0", "6 0.5 0", "2 0.5 2"},
 };
 
 class FlatFraming : public InTempFolder, public ::testing::WithParamInterface<FramingCase> {};

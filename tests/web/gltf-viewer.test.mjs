@@ -39,6 +39,7 @@ function glbFacts(file) {
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
     frameTimes: doc.animations[0].extras.frameTimes,
+    duration: doc.animations[0].extras.duration,
   };
 }
 
@@ -121,7 +122,7 @@ test("the pointer names the part under it; a click hides that part alone", async
   // The middle of a part's box on the screen, at time 0 and on "Fit all":
   // the impactor is a block at one end, the middle of the tube its near
   // wall; both are drawn in the one batch of faces.
-  for (const name of ["part_Impactor", "part_Tube_middle"]) {
+  for (const name of ["Impactor", "Tube.middle"]) {
     const at = await page.evaluate(async (name) => {
       const v = await window.QuarvisGltfViewer.ready;
       v.setTime(0);
@@ -181,14 +182,16 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
   assert.ok(playing.weights.some((w, i) => i > 0 && w > 0), "a later frame is weighted");
   assert.match(playing.text, new RegExp(`^t = [0-9.e-]+ of ${Number(facts.endTime.toPrecision(4))}$`));
 
-  // Half-way through the crash: the groups eroded by then are gone, the
-  // others still there.
+  // Half-way through the crash (half the animation's pass, which maps the
+  // model's times onto its seconds): the groups eroded by then are gone,
+  // the others still there.
   const middle = facts.endTime / 2;
+  const middleSeconds = facts.duration / 2;
   const scales = await page.evaluate(async ([t, names]) => {
     const v = await window.QuarvisGltfViewer.ready;
     v.setTime(t);
     return names.map((n) => v.partNodes.find((p) => p.name === n).scale.x);
-  }, [middle, facts.groups.map((g) => g.name)]);
+  }, [middleSeconds, facts.groups.map((g) => g.name)]);
   facts.groups.forEach((g, i) =>
     assert.equal(scales[i] === 0, g.time < middle, `${g.name} (erodes at ${g.time}) at ${middle}: scale ${scales[i]}`));
 
@@ -197,7 +200,7 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
   // eroded by then and none of the others.
   const drawn = await page.evaluate(async ([t, names]) => {
     const v = await window.QuarvisGltfViewer.ready;
-    const impactor = (batch) => batch.parts.find((p) => p.node.name === "part_Impactor");
+    const impactor = (batch) => batch.parts.find((p) => p.node.name === "Impactor");
     const points = () => {
       const batch = v.batches.find(impactor), part = impactor(batch);
       return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
@@ -211,7 +214,7 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
     const moved = points().some((x, i) => Math.abs(x - atStart[i]) > 1e-6);
     const inIndex = names.map((n) => v.batches.some((b) => b.shownParts.some((p) => p.node.name === n)));
     return { moved, inIndex };
-  }, [middle, facts.groups.map((g) => g.name)]);
+  }, [middleSeconds, facts.groups.map((g) => g.name)]);
   assert.ok(drawn.moved, "the impactor's drawn points move");
   facts.groups.forEach((g, i) => assert.equal(drawn.inIndex[i], g.time >= middle, `${g.name} drawn at ${middle}`));
   await page.waitForTimeout(300);
