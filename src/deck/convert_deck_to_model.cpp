@@ -117,11 +117,6 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
   InputError error;
   DeckModel deck;
   const bool d3plot = LooksLikeD3plot(deck_path);
-  if (!d3plot && !CheckTextFile(deck_path, "a keyword deck (text) or a d3plot database", error))
-    return fail_input(error);
-  const bool banner =
-      !d3plot && (layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path)));
-  result.deck_layout = d3plot ? "d3plot" : banner ? "banner" : "keyword";
   if (!d3plot) {
     // A numbered member holds states only; the family is opened by its root.
     const std::string root = D3plotRootOfMember(deck_path);
@@ -129,6 +124,11 @@ Step0Result ConvertDeckToModel(const std::string& deck_file, const std::string& 
       return fail_input({deck_path, 0, "a deck or the root file of a d3plot family",
                          "a member of the family of " + root + ": give the root file " + root + " as the deck"});
   }
+  if (!d3plot && !CheckTextFile(deck_path, "a keyword deck (text) or a d3plot database", error))
+    return fail_input(error);
+  const bool banner =
+      !d3plot && (layout == DeckLayout::kBanner || (layout == DeckLayout::kAuto && HasBannerSection(deck_path)));
+  result.deck_layout = d3plot ? "d3plot" : banner ? "banner" : "keyword";
   if (d3plot) {
     D3plotDeckNotes notes;
     if (!ReadD3plotDeck(deck_path, deck, error, cut, &notes)) return fail_input(error);

@@ -201,7 +201,7 @@ TEST_F(D3plotRunsTest, MemberGivenAsTheDeckNamesTheRoot) {
         << r.err;
   }
   WriteFile("run/m.k", TinyDeck(false));
-  ASSERT_EQ(Cli("step0 run/m.k --output m0").status, 0);
+  ASSERT_EQ(Cli("step0 run/m.k --output run/m0").status, 0);
   for (const char* step : {"step0 run/m.k", "step1 run/m0"}) {
     const CommandResult r = Cli(std::string(step) + " --history d3plot01");
     EXPECT_EQ(r.status, 1) << step;

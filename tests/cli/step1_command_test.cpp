@@ -69,7 +69,7 @@ TEST_F(Step1CommandTest, PartsWithNothingToDrawAreListedInEveryFormat) {
   for (const char* format : {"vrml", "x3d", "gltf"}) {
     const CommandResult r = RunCommand(Quarvis() + " step1 models/spheres --format " + format);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Step 1: 3 parts, 1 faces"), std::string::npos) << format << "\n" << r.out;
+    EXPECT_NE(r.out.find("Step 1: 3 parts, 1 face,"), std::string::npos) << format << "\n" << r.out;
     EXPECT_NE(r.out.find("  2 parts have nothing to draw"), std::string::npos) << format << "\n" << r.out;
   }
   const std::string vrml = ReadFile("models/spheres.wrl"), x3d = ReadFile("models/spheres.x3d");
