@@ -73,7 +73,8 @@ const XiteItem kXiteItems[] = {
 };
 const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css"};
 // The control panel both viewers share (ES modules and their style).
-const char* const kPanelFiles[] = {"panel/panel.js", "panel/labels.js", "panel/pick-text.js", "panel/panel.css"};
+const char* const kPanelFiles[] = {"panel/panel.js", "panel/labels.js", "panel/fit.js", "panel/pick-text.js",
+                                   "panel/panel.css"};
 const char* const kViewerFolder = "viewer";
 // The three.js viewer of glTF scenes and the files of three.js it imports.
 const char* const kGltfViewerFiles[] = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",

@@ -31,7 +31,7 @@ std::set<std::string> FilesUnder(const fs::path& root) {
 class PublishCommandTest : public InTempFolder {
  protected:
   // The control panel both viewers load.
-  static constexpr const char* kPanel[] = {"panel/panel.js", "panel/labels.js", "panel/pick-text.js",
+  static constexpr const char* kPanel[] = {"panel/panel.js", "panel/labels.js", "panel/fit.js", "panel/pick-text.js",
                                            "panel/panel.css"};
 
   static std::set<std::string> WithPanel(std::set<std::string> files) {
