@@ -227,7 +227,8 @@ class SceneViewTest : public QObject {
     const int index = int(parts.indexOf(QStringLiteral("part_Impactor")));
     QVERIFY(index >= 0);
     const QString click =
-        QStringLiteral("document.querySelector('.quarvis-panel input[data-index=\"%1\"]').click(); 'clicked'").arg(index);
+        QStringLiteral("document.querySelector('.quarvis-part[data-part=\"%1\"] > label > input').click(); 'clicked'")
+            .arg(parts[index]);
     QCOMPARE(SwitchChoice(page, parts[index]), QStringLiteral("0"));
     QCOMPARE(Evaluate(page, click).toString(), QStringLiteral("clicked"));
     QTRY_COMPARE_WITH_TIMEOUT(SwitchChoice(page, parts[index]), QStringLiteral("1"), 5000);
@@ -276,11 +277,12 @@ class SceneViewTest : public QObject {
     const QStringList parts = PartNamesInScene(folder_.File(QStringLiteral("crash_tube.wrl")));
     static const QRegularExpression group_name(QStringLiteral("^(.+)_ts\\d+$"));
     for (const QString& p : parts)
-      if (const auto m = group_name.match(p); !m.hasMatch() || !parts.contains(m.captured(1))) owners << p;
+      if (const auto m = group_name.match(p); !m.hasMatch() || !parts.contains(m.captured(1)))
+        owners << p.mid(QStringLiteral("part_").size());  // the panel shows the name without the scene's prefix
     owners.sort();
     // The page before a navigation is marked, so that only the new one answers.
     const QString listed = QStringLiteral(
-        "(() => { const rows = window.qgLeft ? [] : document.querySelectorAll('.qg-parts > .qg-part label');"
+        "(() => { const rows = window.qgLeft ? [] : document.querySelectorAll('.quarvis-parts > li.quarvis-part > label');"
         "  return rows.length ? Array.from(rows, l => l.textContent.trim()).sort().join('\\n') : ''; })()");
     for (const QString& path : {folder + QStringLiteral("/crash_tube.htm"), glb}) {
       Evaluate(page, QStringLiteral("window.qgLeft = true"));

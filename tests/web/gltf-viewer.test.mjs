@@ -92,7 +92,7 @@ test("the viewer lists every part once, its groups folded under it and named by 
   })));
   const owners = facts.names.filter((n) => !facts.groups.some((g) => g.name === n));
   assert.deepEqual(rows.map((r) => r.name).sort(), owners.sort());
-  for (const row of rows) assert.equal(row.label, row.name.replace(/^part_/, ""));
+  for (const row of rows) assert.equal(row.label, row.name.replace(/^part_/, "").replaceAll(".", "_"));
   for (const g of facts.groups) {
     const row = rows.find((r) => r.name === g.owner);
     const listed = row?.groups.find((x) => x.name === g.name);
@@ -245,7 +245,7 @@ function partOnScreen(name) {
 test("measuring: two clicks give the distance between the nearest points, and hide nothing", async () => {
   await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).setTime(0));
   await page.check(".quarvis-measure");
-  for (const name of ["part_Impactor", "part_Tube_middle"]) {
+  for (const name of ["Impactor", "Tube.middle"]) {
     const at = await partOnScreen(name);
     await page.mouse.click(at.x, at.y);
   }
@@ -270,14 +270,14 @@ test("the deformation scale multiplies the displacements drawn", async () => {
     input.dispatchEvent(new Event("change"));
     v.setTime(t);
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
-    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "Impactor");
     return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
   }, [scale, facts.endTime / 2]);
   const base = await page.evaluate(async () => {
     const v = await window.QuarvisGltfViewer.ready;
-    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "part_Impactor"));
-    const part = batch.parts.find((p) => p.node.name === "part_Impactor");
+    const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "Impactor"));
+    const part = batch.parts.find((p) => p.node.name === "Impactor");
     return Array.from(batch.base.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
   });
   const [zero, one, two] = [await drawnAt(0), await drawnAt(1), await drawnAt(2)];

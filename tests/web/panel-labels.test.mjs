@@ -34,6 +34,7 @@ test("names and the time readout", () => {
   assert.equal(displayName("part_Projectile"), "Projectile");
   assert.equal(displayName("Projectile"), "Projectile");
   assert.equal(displayName("part_"), "part_");
+  assert.equal(displayName("Tube.front"), "Tube_front");
   assert.equal(timeReadout(26.7449, 70.0279, ""), "t = 26.74 of 70.03");
   assert.equal(timeReadout(0.0005, 0.001, "s"), "t = 0.0005 of 0.001\u00a0s");
   assert.equal(timeReadout(0, NaN, ""), "t = 0");

@@ -1,9 +1,12 @@
 // The words and numbers the panel shows, the same in both viewers.
 
 // A scene names a part "part_" and the deck's name in some formats and the
-// plain name in others; the panel shows the plain name.
+// plain name in others; the panel shows the plain name. A VRML or X3D node
+// name cannot hold a ".", which the scene writers turn into "_": the panel
+// does the same so both viewers show one name.
 export function displayName(name) {
-  return name.startsWith("part_") && name.length > 5 ? name.slice(5) : name;
+  const plain = name.startsWith("part_") && name.length > 5 ? name.slice(5) : name;
+  return plain.replaceAll(".", "_");
 }
 
 export function formatTime(value) {
