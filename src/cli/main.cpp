@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/info_command.h"
 #include "cli/publish_command.h"
 #include "cli/step0_command.h"
 #include "cli/step1_command.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (command == "step0") return quarvis::cli::RunStep0Command(args);
   if (command == "step1") return quarvis::cli::RunStep1Command(args);
   if (command == "convert") return quarvis::cli::RunConvertCommand(args);
+  if (command == "info") return quarvis::cli::RunInfoCommand(args);
   if (command == "publish") return quarvis::cli::RunPublishCommand(args);
   std::cerr << "quarvis: unknown command \"" << command << "\"\n" << kUsage;
   return 2;

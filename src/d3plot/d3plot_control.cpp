@@ -100,6 +100,8 @@ Control ReadControl(FileInput& in) {
   c.nel4 = count(31, "NEL4");
   c.nummat4 = count(32, "NUMMAT4");
   c.nv2d = count(33, "NV2D");
+  c.neiph = count(34, "NEIPH");
+  c.neips = count(35, "NEIPS");
   c.maxint = w[36];
   c.mdlopt = c.maxint >= 0 ? 0 : c.maxint < -10000 ? 2 : 1;
   c.nmsph = count(37, "NMSPH");
@@ -108,6 +110,7 @@ Control ReadControl(FileInput& in) {
   c.nelt = count(40, "NELT");
   c.nummatt = count(41, "NUMMATT");
   c.nv3dt = count(42, "NV3DT");
+  for (int k = 0; k < 4; ++k) c.ioshl[k] = w[43 + k];
   c.ialemat = count(47, "IALEMAT");
   if (w[48] == kMultiSolver) refuse(48, "no multi-solver data (NCFDV1)", "NCFDV1 = 67108864 (not supported)");
   c.nmmat = count(51, "NMMAT");

@@ -32,6 +32,8 @@ struct Control {
   int mdlopt = 0;  // 0 none, 1 node visibility, 2 element deletion
   std::int64_t nmsph = 0, ngpsph = 0, narbs = 0, nelt = 0, nummatt = 0, nv3dt = 0;
   std::int64_t ialemat = 0, nmmat = 0, npefg = 0, nel48 = 0, idtdt = 0, extra = 0;
+  std::int64_t neiph = 0, neips = 0;  // extra values per integration point: solids, shells
+  std::int64_t ioshl[4] = {};         // words 43-46: 1000 when written, 999 when not
   // Extra words.
   std::int64_t nel20 = 0, nt3d = 0;
 

@@ -100,6 +100,9 @@ bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUs
     d3plot_detail::ReadGeometry(in, c, geometry_, g);
     format_ = c.format;
     has_positions_ = c.iu != 0;
+    words_ = {c.it, c.iu, c.iv, c.ia, c.nv3d, c.nv3dt, c.nv1d, c.nv2d, 0, c.neiph, c.neips, {}, c.idtdt};
+    words_.maxint = c.mdlopt == 2 ? -c.maxint - 10000 : c.mdlopt == 1 ? -c.maxint : c.maxint;
+    for (int k = 0; k < 4; ++k) words_.ioshl[k] = c.ioshl[k];
     displacements_ = c.iu == 2;
     deletion_ = c.mdlopt == 1 ? D3plotDeletion::kNodes : c.mdlopt == 2 ? D3plotDeletion::kElements : D3plotDeletion::kNone;
     const StateLayout s = LayoutOf(c, g);
@@ -164,7 +167,7 @@ D3plotReader::Status D3plotReader::NextState(D3plotState& state, InputError& err
   }
   if (next_ >= states_.size()) return Status::kEnd;
   try {
-    ReadState(state);
+    ReadState(state, true);
   } catch (const Fault& f) {
     error = f.error;
     return Status::kError;
@@ -173,15 +176,19 @@ D3plotReader::Status D3plotReader::NextState(D3plotState& state, InputError& err
   return Status::kState;
 }
 
-void D3plotReader::ReadState(D3plotState& state) {
-  const StateAt at = states_[next_];
-  if (!file_ || file_member_ != at.member) {
-    if (!file_) file_ = std::make_unique<FileInput>();
-    file_->Open(members_[at.member]);
-    file_member_ = at.member;
+D3plotReader::Status D3plotReader::NextFlags(D3plotState& state, InputError& error) {
+  if (next_ >= states_.size()) return Status::kEnd;
+  try {
+    ReadState(state, false);
+  } catch (const Fault& f) {
+    error = f.error;
+    return Status::kError;
   }
-  // Only the time, the positions and the deletion flags are read; the rest
-  // of the state is passed over.
+  ++next_;
+  return Status::kState;
+}
+
+void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
   const std::size_t w = static_cast<std::size_t>(format_.word_size);
   const std::size_t nodes = geometry_.coordinates.size();
   file_->ReadAt(at.offset, (positions_word_ + 3 * nodes) * w, buffer_, "a state's time and node positions");
@@ -199,6 +206,26 @@ void D3plotReader::ReadState(D3plotState& state) {
   if (displacements_)
     for (std::size_t n = 0; n < nodes; ++n)
       for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_.coordinates[n][a];
+}
+
+void D3plotReader::ReadState(D3plotState& state, bool positions) {
+  const StateAt at = states_[next_];
+  if (!file_ || file_member_ != at.member) {
+    if (!file_) file_ = std::make_unique<FileInput>();
+    file_->Open(members_[at.member]);
+    file_member_ = at.member;
+  }
+  // Only the time, the positions (when asked for) and the deletion flags are read; the rest
+  // of the state is passed over.
+  const std::size_t w = static_cast<std::size_t>(format_.word_size);
+  const std::size_t nodes = geometry_.coordinates.size();
+  if (!positions) {
+    file_->ReadAt(at.offset, w, buffer_, "a state's time word");
+    state.time = RealWord(format_, buffer_.data());
+    state.positions.clear();
+  } else {
+    ReadPositions(state, at);
+  }
 
   const D3plotGeometry& g = geometry_;
   const std::size_t flag_words = deletion_ == D3plotDeletion::kNodes      ? nodes

@@ -61,6 +61,17 @@ struct D3plotCutShort {
   std::string Notice() const;
 };
 
+// The control words that say which values each state holds, as written
+// (see d3plot_contents.h for what they name).
+struct D3plotWords {
+  std::int64_t it = 0, iu = 0, iv = 0, ia = 0;
+  std::int64_t nv3d = 0, nv3dt = 0, nv1d = 0, nv2d = 0;
+  std::int64_t maxint = 0;  // shell integration points (MDLOPT taken off)
+  std::int64_t neiph = 0, neips = 0;
+  std::int64_t ioshl[4] = {};
+  std::int64_t idtdt = 0;
+};
+
 // Which deletion data the states hold.
 enum class D3plotDeletion { kNone, kNodes, kElements };
 
@@ -97,6 +108,7 @@ class D3plotReader {
   std::size_t StateCount() const { return times_.size(); }
   D3plotDeletion Deletion() const { return deletion_; }
   bool HasPositions() const { return has_positions_; }
+  const D3plotWords& Words() const { return words_; }
   const D3plotFormat& Format() const { return format_; }
   const std::vector<std::string>& Members() const { return members_; }
   // Set when the last member ends inside a state (and Open kept the states
@@ -107,6 +119,9 @@ class D3plotReader {
   // last; kError with `error` set when a member cannot be read as the time
   // table promised or holds no positions.
   Status NextState(D3plotState& state, InputError& error);
+  // The same reading only the time and the deletion flags (positions stay
+  // empty), for any IU.
+  Status NextFlags(D3plotState& state, InputError& error);
   // Streams from the first state again.
   void Rewind() { next_ = 0; }
 
@@ -116,7 +131,8 @@ class D3plotReader {
     std::uint64_t offset;
   };
   void BuildTimeTable(std::uint64_t root_states_start, D3plotCut cut);
-  void ReadState(D3plotState& state);
+  void ReadState(D3plotState& state, bool positions);
+  void ReadPositions(D3plotState& state, const StateAt& at);
 
   std::vector<std::string> members_;
   D3plotFormat format_;
@@ -124,6 +140,7 @@ class D3plotReader {
   std::vector<double> times_;
   std::vector<StateAt> states_;
   D3plotDeletion deletion_ = D3plotDeletion::kNone;
+  D3plotWords words_;
   std::optional<D3plotCutShort> cut_short_;
   bool has_positions_ = false;
   bool displacements_ = false;

@@ -631,6 +631,7 @@ bool KeywordReader::Parts(Cursor& c, const BlockLayout& layout, CardFormat forma
                   "part " + std::to_string(part.number) + ", defined already at " + Where(part_places_[earlier]));
     }
     model_.parts.push_back(part);
+    summary_.part_titles.push_back(title);
     part_places_.push_back({c.file, static_cast<std::uint32_t>(id_line)});
     model_.largest_part = std::max(model_.largest_part, part.number);
   }
@@ -1089,6 +1090,7 @@ bool KeywordReader::Finish() {
     if (part_ids_.Find(pid) >= 0) continue;
     part_ids_.Insert(pid, static_cast<std::int32_t>(model_.parts.size()));
     model_.parts.push_back({"Part_" + std::to_string(pid), pid});
+    summary_.part_titles.emplace_back();
     model_.largest_part = std::max(model_.largest_part, pid);
     summary_.warnings.push_back(model_.source_files[ElementFile(e)] + ", line " +
                                 std::to_string(model_.element_lines[e]) + ": part " + std::to_string(pid) +

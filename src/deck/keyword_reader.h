@@ -44,6 +44,9 @@ struct KeywordDeckSummary {
   std::vector<std::pair<std::string, std::int64_t>> skipped;  // keyword, blocks; first seen first
   std::vector<std::string> warnings;
   std::vector<std::string> files;  // the deck, then every include in the order opened
+  // The *PART titles as written, one per part of the model in its order
+  // (empty for a part no *PART card defines).
+  std::vector<std::string> part_titles;
   // Includes not found, in deck order: the read goes on past each (to name
   // them all in one run), then fails.
   std::vector<InputError> missing_includes;
