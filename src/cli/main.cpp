@@ -25,6 +25,7 @@ const char* const kUsage =
     "                         the page BASE.htm\n"
     "  publish BASE [options] a folder that shows the scene BASE.wrl (or .x3d)\n"
     "                         on the web, with the viewer and its control panel\n"
+    "  info FILE [--json]     what a d3plot database or a keyword deck holds\n"
     "\n"
     "  quarvis COMMAND --help shows a command's options.\n"
     "  quarvis --version      shows the version.\n";

@@ -1,7 +1,6 @@
 #include "d3plot/d3plot_contents.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace quarvis {
 
