@@ -123,24 +123,12 @@ test("the pointer names the part under it; a click hides that part alone", async
   // the impactor is a block at one end, the middle of the tube its near
   // wall; both are drawn in the one batch of faces.
   for (const name of ["Impactor", "Tube.middle"]) {
-    const at = await page.evaluate(async (name) => {
+    await page.evaluate(async () => {
       const v = await window.QuarvisGltfViewer.ready;
       v.setTime(0);
       v.fitAll();
-      // The middle of the part's drawn points, on the screen.
-      const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
-      const part = batch.parts.find((p) => p.node.name === name);
-      const points = batch.mesh.geometry.attributes.position.array;
-      const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
-      for (let i = 3 * part.vStart; i < 3 * (part.vStart + part.vCount); ++i) {
-        lo[i % 3] = Math.min(lo[i % 3], points[i]);
-        hi[i % 3] = Math.max(hi[i % 3], points[i]);
-      }
-      const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
-        .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
-      const r = v.renderer.domElement.getBoundingClientRect();
-      return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
-    }, name);
+    });
+    const at = await partOnScreen(name);
     await page.mouse.move(at.x, at.y);
     // Picked on the next frame.
     await page.waitForFunction((name) => document.querySelector(".quarvis-part-name").dataset.part === name, name);
