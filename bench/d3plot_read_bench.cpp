@@ -54,15 +54,22 @@ int main(int argc, char** argv) {
     std::printf("generated %s in %.2f s\n", folder.c_str(), Seconds(start));
   }
 
-  quarvis::D3plotReader reader;
   quarvis::InputError error;
-  if (!reader.Open(root, quarvis::D3plotUse::kHistory, error)) {
-    std::fprintf(stderr, "%s\n", error.Text().c_str());
-    return 1;
+  std::vector<std::string> members;
+  std::size_t nodes = 0;
+  {
+    // Closed before the timed runs, so that the peak memory is one reader's.
+    quarvis::D3plotReader reader;
+    if (!reader.Open(root, quarvis::D3plotUse::kHistory, error)) {
+      std::fprintf(stderr, "%s\n", error.Text().c_str());
+      return 1;
+    }
+    members = reader.Members();
+    nodes = reader.Geometry().coordinates.size();
   }
   std::uintmax_t bytes = 0;
   std::string cat = "cat";
-  for (const std::string& m : reader.Members()) {
+  for (const std::string& m : members) {
     bytes += fs::file_size(m);
     cat += " '" + m + "'";
   }
@@ -94,6 +101,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
       }
+      // Positions as written (floats), as the scene's frames keep them.
+      timed.KeepFloatPositions(true);
       quarvis::D3plotState state;
       count = 0;
       while (timed.NextState(state, error) == quarvis::D3plotReader::Status::kState) ++count;
@@ -105,8 +114,7 @@ int main(int argc, char** argv) {
     }
   }
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("family: %zu members, %.1f MB, %zu nodes, %zu states\n", reader.Members().size(), mb,
-              reader.Geometry().coordinates.size(), count);
+  std::printf("family: %zu members, %.1f MB, %zu nodes, %zu states\n", members.size(), mb, nodes, count);
   std::printf("cat:    %.3f s  %.0f MB/s\n", best_cat, mb / best_cat);
   std::printf("plain C reader (fread into floats): %.3f s\n", best_plain);
   std::printf("reader: %.3f s  %.0f MB/s (open with geometry and time table %.3f s)  %.2fx cat, %.2fx plain C\n",

@@ -9,6 +9,7 @@
 #include "cli/progress_display.h"
 #include "cli/working_folder.h"
 #include "common/step_log.h"
+#include "d3plot/d3plot_reader.h"
 #include "deck/convert_deck_to_model.h"
 
 namespace quarvis::cli {
@@ -36,6 +37,7 @@ const char* const kStep0Usage =
     "--threads: how many threads the step may use (default: all cores).\n";
 
 int RunStep0Command(const std::vector<std::string>& args) {
+  D3plotOpenCache opened;  // a d3plot database as the deck and the history: read once
   Arguments a;
   std::string error;
   if (!ParseArguments(args, {"--history", "--output", "--deformation-index", "--deleted-part-color", "--deck-layout", "--deletion", "--threads"}, {"--help", "--strict"}, a,

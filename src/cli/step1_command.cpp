@@ -11,6 +11,7 @@
 #include "cli/working_folder.h"
 #include "common/file_lookup.h"
 #include "common/step_log.h"
+#include "d3plot/d3plot_reader.h"
 #include "deck/convert_deck_to_model.h"
 #include "model/frame_results.h"
 #include "scene/convert_model_to_scene.h"
@@ -216,6 +217,9 @@ int RunStep1Command(const std::vector<std::string>& args) {
 }
 
 int RunConvertCommand(const std::vector<std::string>& args) {
+  // A d3plot database as the deck and the history is opened by each step:
+  // its geometry and time table are read once.
+  D3plotOpenCache opened;
   Arguments a;
   std::string error;
   std::vector<std::string> values = kStep1Values;

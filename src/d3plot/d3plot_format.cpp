@@ -111,4 +111,10 @@ void ConvertReals(const D3plotFormat& f, const unsigned char* p, std::size_t cou
   }
 }
 
+void HostFloats(const D3plotFormat& f, float* words, std::size_t count) {
+  if (!Swap(f)) return;
+  for (std::size_t i = 0; i < count; ++i)
+    words[i] = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(words[i])));
+}
+
 }  // namespace quarvis

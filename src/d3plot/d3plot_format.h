@@ -43,6 +43,10 @@ bool LooksLikeD3plot(const std::string& path);
 void ConvertInts(const D3plotFormat& format, const unsigned char* bytes, std::size_t count, std::int64_t* out);
 void ConvertReals(const D3plotFormat& format, const unsigned char* bytes, std::size_t count, double* out);
 
+// Puts `count` single precision words read as they lie in the file into the
+// host's byte order, in place (a file of 4-byte words).
+void HostFloats(const D3plotFormat& format, float* words, std::size_t count);
+
 // One word at `bytes`.
 std::int64_t IntWord(const D3plotFormat& format, const unsigned char* bytes);
 double RealWord(const D3plotFormat& format, const unsigned char* bytes);

@@ -1,6 +1,8 @@
 #include "d3plot/d3plot_geometry_reader.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace quarvis::d3plot_detail {
@@ -122,11 +124,22 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
   out.nodes.reserve(static_cast<std::size_t>(count) * per);
   out.parts.reserve(static_cast<std::size_t>(count));
   const std::int64_t nodes = c_.numnp, parts = c_.Parts();
-  std::int64_t row[9];
+  // The words used, read in place (no call per element).
+  const bool four = Word() == 4, swap = c_.format.big_endian != (std::endian::native == std::endian::big);
+  auto at = [&](std::size_t e, int k) -> std::int64_t {
+    const unsigned char* p = bytes.data() + (e * static_cast<std::size_t>(words) + static_cast<std::size_t>(k)) * Word();
+    if (four) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return static_cast<std::int32_t>(swap ? __builtin_bswap32(v) : v);
+    }
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return static_cast<std::int64_t>(swap ? __builtin_bswap64(v) : v);
+  };
   for (std::size_t e = 0; e < static_cast<std::size_t>(count); ++e) {
-    ConvertInts(r_.Format(), bytes.data() + e * words * Word(), static_cast<std::size_t>(words), row);
     for (int k = 0; k < per; ++k) {
-      const std::int64_t n = row[node_words[k]];
+      const std::int64_t n = at(e, node_words[k]);
       if (n < 1 || n > nodes)
         FailAt(start + (e * words + node_words[k]) * Word(),
                std::string("a node index from 1 to NUMNP = ") + std::to_string(nodes) + " in " + kind + " " +
@@ -134,7 +147,7 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
                std::to_string(n));
       out.nodes.push_back(static_cast<std::int32_t>(n - 1));
     }
-    const std::int64_t p = row[part_word];
+    const std::int64_t p = at(e, part_word);
     if (p < 1 || p > parts)
       FailAt(start + (e * words + part_word) * Word(),
              std::string("a part index from 1 to ") + std::to_string(parts) + " in " + kind + " " + std::to_string(e + 1),

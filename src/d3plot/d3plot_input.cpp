@@ -49,8 +49,16 @@ void FileInput::ReadAt(std::uint64_t offset, std::uint64_t bytes, ByteBuffer& ou
     Fail(path_, offset, what + " (" + Bytes(bytes) + ")", "the end of the file after " + Bytes(left));
   }
   out.resize(bytes);
+  ReadInto(offset, bytes, out.data(), what);
+}
+
+void FileInput::ReadInto(std::uint64_t offset, std::uint64_t bytes, void* out, const std::string& what) {
+  if (offset > size_ || bytes > size_ - offset) {
+    const std::uint64_t left = offset < size_ ? size_ - offset : 0;
+    Fail(path_, offset, what + " (" + Bytes(bytes) + ")", "the end of the file after " + Bytes(left));
+  }
   if (bytes == 0) return;
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(out.data(), 1, bytes, file_) != bytes)
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(out, 1, bytes, file_) != bytes)
     Fail(path_, offset, what, "a read error");
 }
 

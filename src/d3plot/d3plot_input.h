@@ -71,6 +71,8 @@ class FileInput {
   // Reads `bytes` bytes at `offset` into `out` (resized); throws a Fault
   // naming `what` when the file ends first.
   void ReadAt(std::uint64_t offset, std::uint64_t bytes, ByteBuffer& out, const std::string& what);
+  // The same into `bytes` bytes at `out`, which the caller sized.
+  void ReadInto(std::uint64_t offset, std::uint64_t bytes, void* out, const std::string& what);
   // The offset just past the last non-zero byte at or after `from`: members
   // are zero-padded to whole blocks after their last state.
   std::uint64_t ContentEnd(std::uint64_t from);

@@ -1,7 +1,9 @@
 #include "d3plot/d3plot_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "d3plot/d3plot_contents.h"
@@ -88,8 +90,72 @@ std::string D3plotCutShort::Notice() const {
          std::to_string(states_kept) + (states_kept == 1 ? " complete state" : " complete states") + " kept";
 }
 
+namespace {
+
+// What tells a member file unchanged.
+struct MemberStamp {
+  std::string path;  // canonical
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time;
+  bool operator==(const MemberStamp&) const = default;
+};
+
+// The stamps of the members; empty when one cannot be taken.
+std::vector<MemberStamp> StampsOf(const std::vector<std::string>& members) {
+  std::vector<MemberStamp> stamps;
+  for (const std::string& m : members) {
+    std::error_code ec;
+    MemberStamp stamp;
+    stamp.path = std::filesystem::weakly_canonical(m, ec).string();
+    if (!ec) stamp.size = std::filesystem::file_size(m, ec);
+    if (!ec) stamp.time = std::filesystem::last_write_time(m, ec);
+    if (ec) return {};
+    stamps.push_back(std::move(stamp));
+  }
+  return stamps;
+}
+
+}  // namespace
+
+struct D3plotOpenCache::Entry {
+  std::vector<MemberStamp> stamps;
+  D3plotCut cut = D3plotCut::kKeepCompleteStates;
+  D3plotReader opened;
+};
+
+D3plotOpenCache::D3plotOpenCache() : outer_(Active()) { Active() = this; }
+D3plotOpenCache::~D3plotOpenCache() { Active() = outer_; }
+
+D3plotOpenCache*& D3plotOpenCache::Active() {
+  thread_local D3plotOpenCache* active = nullptr;
+  return active;
+}
+
 D3plotReader::D3plotReader() = default;
 D3plotReader::~D3plotReader() = default;
+
+void D3plotReader::CopyOpening(const D3plotReader& from) {
+  members_ = from.members_;
+  format_ = from.format_;
+  geometry_ = from.geometry_;
+  times_ = from.times_;
+  states_ = from.states_;
+  deletion_ = from.deletion_;
+  words_ = from.words_;
+  cut_short_ = from.cut_short_;
+  has_positions_ = from.has_positions_;
+  displacements_ = from.displacements_;
+  state_bytes_ = from.state_bytes_;
+  positions_word_ = from.positions_word_;
+  deletion_word_ = from.deletion_word_;
+  globals_ = from.globals_;
+  temperature_word_ = from.temperature_word_;
+  velocity_word_ = from.velocity_word_;
+  acceleration_word_ = from.acceleration_word_;
+  for (int k = 0; k < 3; ++k) element_word_[k] = from.element_word_[k];
+  material_types_ = from.material_types_;
+  rigid_shells_ = from.rigid_shells_;
+}
 
 bool D3plotReader::Open(const std::string& root, D3plotUse use, InputError& error, D3plotCut cut) {
   std::vector<std::string> members;
@@ -99,9 +165,36 @@ bool D3plotReader::Open(const std::string& root, D3plotUse use, InputError& erro
 
 bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error,
                                D3plotCut cut) {
+  D3plotOpenCache* const cache = D3plotOpenCache::Active();
+  std::vector<MemberStamp> stamps;
+  if (cache) stamps = StampsOf(members);
+  if (cache && cache->entry_ && !stamps.empty() && cache->entry_->stamps == stamps && cache->entry_->cut == cut &&
+      (use != D3plotUse::kHistory || cache->entry_->opened.has_positions_)) {
+    CopyOpening(cache->entry_->opened);
+    members_ = members;  // as this caller names them, for its messages
+    if (cut_short_) cut_short_->member = members_.back();
+    next_ = 0;
+    file_.reset();
+    requests_.clear();
+    request_kinds_.clear();
+    shell_record_.clear();
+    return true;
+  }
+  if (!OpenFiles(members, use, error, cut)) return false;
+  if (cache && !stamps.empty()) {
+    cache->entry_ = std::make_unique<D3plotOpenCache::Entry>();
+    cache->entry_->stamps = std::move(stamps);
+    cache->entry_->cut = cut;
+    cache->entry_->opened.CopyOpening(*this);
+  }
+  return true;
+}
+
+bool D3plotReader::OpenFiles(const std::vector<std::string>& members, D3plotUse use, InputError& error,
+                             D3plotCut cut) {
   members_ = members;
   cut_short_.reset();
-  geometry_ = {};
+  geometry_ = std::make_shared<const D3plotGeometry>();
   times_.clear();
   states_.clear();
   next_ = 0;
@@ -122,7 +215,9 @@ bool D3plotReader::OpenMembers(const std::vector<std::string>& members, D3plotUs
       Fail(root, 20 * U(c.format.word_size), "node positions in the states (IU = 1 or 2, word 20)",
            "IU = 0: the file holds no node positions");
     d3plot_detail::GeometryLayout g;
-    d3plot_detail::ReadGeometry(in, c, geometry_, g);
+    auto geometry = std::make_shared<D3plotGeometry>();
+    d3plot_detail::ReadGeometry(in, c, *geometry, g);
+    geometry_ = std::move(geometry);
     format_ = c.format;
     has_positions_ = c.iu != 0;
     words_ = {c.it, c.iu, c.iv, c.ia, c.nv3d, c.nv3dt, c.nv1d, c.nv2d, 0, c.neiph, c.neips, {}, c.idtdt};
@@ -225,7 +320,7 @@ D3plotReader::Status D3plotReader::NextFlags(D3plotState& state, InputError& err
 
 void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
   const std::size_t w = static_cast<std::size_t>(format_.word_size);
-  const std::size_t nodes = geometry_.coordinates.size();
+  const std::size_t nodes = geometry_->coordinates.size();
   file_->ReadAt(at.offset, (positions_word_ + 3 * nodes) * w, buffer_, "a state's time and node positions");
   const unsigned char* words = buffer_.data();
   state.time = RealWord(format_, words);
@@ -237,11 +332,33 @@ void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
       if (!std::isfinite(state.positions[n][a]))
         Fail(members_[at.member], at.offset + (positions_word_ + 3 * n + static_cast<std::size_t>(a)) * w,
              std::string("a finite ") + "xyz"[a] + (displacements_ ? " displacement" : " coordinate") + " of node " +
-                 std::to_string(geometry_.node_ids[n]) + " in the state at time " + std::to_string(state.time),
+                 std::to_string(geometry_->node_ids[n]) + " in the state at time " + std::to_string(state.time),
              d3plot_detail::FiniteText(state.positions[n][a]));
   if (displacements_)
     for (std::size_t n = 0; n < nodes; ++n)
-      for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_.coordinates[n][a];
+      for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_->coordinates[n][a];
+}
+
+void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
+  const std::size_t nodes = geometry_->coordinates.size();
+  file_->ReadAt(at.offset, (1 + std::min<std::uint64_t>(globals_, 3)) * 4, buffer_, "a state's time and global values");
+  state.time = RealWord(format_, buffer_.data());
+  ReadGlobals(state);
+  state.positions.clear();
+  state.float_positions.resize(nodes);
+  if (nodes == 0) return;
+  float* xyz = state.float_positions.front().data();
+  file_->ReadInto(at.offset + positions_word_ * 4, 12 * nodes, xyz, "a state's node positions");
+  HostFloats(format_, xyz, 3 * nodes);
+  // A word whose exponent bits are all set is an infinity or a NaN.
+  bool any_bad = false;
+  for (std::size_t i = 0; i < 3 * nodes; ++i) any_bad |= (std::bit_cast<std::uint32_t>(xyz[i]) & 0x7f800000u) == 0x7f800000u;
+  if (!any_bad) return;
+  const std::size_t bad = static_cast<std::size_t>(std::find_if(xyz, xyz + 3 * nodes, [](float v) { return !std::isfinite(v); }) - xyz);
+  Fail(members_[at.member], at.offset + (positions_word_ + bad) * 4,
+       std::string("a finite ") + "xyz"[bad % 3] + " coordinate of node " + std::to_string(geometry_->node_ids[bad / 3]) +
+           " in the state at time " + std::to_string(state.time),
+       d3plot_detail::FiniteText(xyz[bad]));
 }
 
 // buffer_ holds the state's first words: the time, then the global values.
@@ -267,7 +384,7 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
   // Only the time, the positions (when asked for) and the deletion flags are read; the rest
   // of the state is passed over.
   const std::size_t w = static_cast<std::size_t>(format_.word_size);
-  const std::size_t nodes = geometry_.coordinates.size();
+  const std::size_t nodes = geometry_->coordinates.size();
   if (!positions) {
     file_->ReadAt(at.offset, (1 + std::min<std::uint64_t>(globals_, 3)) * w, buffer_, "a state's time and global values");
     state.time = RealWord(format_, buffer_.data());
@@ -275,11 +392,14 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
     state.positions.clear();
     state.results.clear();
   } else {
-    ReadPositions(state, at);
+    if (FloatPositions())
+      ReadFloatPositions(state, at);
+    else
+      ReadPositions(state, at);
     ReadResults(state, at);
   }
 
-  const D3plotGeometry& g = geometry_;
+  const D3plotGeometry& g = *geometry_;
   const std::size_t flag_words = deletion_ == D3plotDeletion::kNodes      ? nodes
                                  : deletion_ == D3plotDeletion::kElements ? g.solids.Size() + g.thick_shells.Size() +
                                                                                g.shells.Size() + g.beams.Size()
@@ -305,7 +425,7 @@ bool D3plotReader::RequestResults(const std::vector<ResultRequest>& requests, st
     error = "no d3plot database is open";
     return false;
   }
-  const D3plotResults held = D3plotResultsOf(words_, geometry_);
+  const D3plotResults held = D3plotResultsOf(words_, *geometry_);
   const std::vector<std::string> all = held.All();
   auto holds = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -341,10 +461,10 @@ bool D3plotReader::RequestResults(const std::vector<ResultRequest>& requests, st
   // shells' records follow each other in the geometry's order.
   std::vector<std::int64_t> records;
   if (shells) {
-    records.resize(geometry_.shells.Size());
+    records.resize(geometry_->shells.Size());
     std::int64_t next = 0;
     for (std::size_t e = 0; e < records.size(); ++e) {
-      const std::size_t part = static_cast<std::size_t>(geometry_.shells.parts[e]);
+      const std::size_t part = static_cast<std::size_t>(geometry_->shells.parts[e]);
       const bool rigid = part < material_types_.size() && material_types_[part] == 20;
       records[e] = rigid ? -1 : next++;
     }
@@ -382,7 +502,7 @@ void D3plotReader::ReadResults(D3plotState& state, const StateAt& at) {
 
 void D3plotReader::ReadNodeResult(const StateAt& at, ResultQuantity q, double time, std::vector<float>& out) {
   const std::size_t w = static_cast<std::size_t>(format_.word_size);
-  const std::size_t nodes = geometry_.coordinates.size();
+  const std::size_t nodes = geometry_->coordinates.size();
   // Velocities and accelerations: 3 per node, their magnitude; temperatures:
   // 1 per node, or 3 (IT = 3: the layers of a thermal shell), the largest.
   const bool temperature = q == ResultQuantity::kTemperature;
@@ -398,7 +518,7 @@ void D3plotReader::ReadNodeResult(const StateAt& at, ResultQuantity q, double ti
     for (std::size_t a = 0; a < per; ++a)
       if (!std::isfinite(v[a]))
         Fail(members_[at.member], at.offset + (word + per * n + a) * w,
-             std::string("a finite ") + what + " of node " + std::to_string(geometry_.node_ids[n]) +
+             std::string("a finite ") + what + " of node " + std::to_string(geometry_->node_ids[n]) +
                  " in the state at time " + std::to_string(time),
              d3plot_detail::FiniteText(v[a]));
     out[n] = static_cast<float>(temperature ? *std::max_element(v, v + per) : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
@@ -407,7 +527,7 @@ void D3plotReader::ReadNodeResult(const StateAt& at, ResultQuantity q, double ti
 
 void D3plotReader::ReadElementResults(D3plotState& state, const StateAt& at, int kind) {
   static const char* const kKindNames[3] = {"solid", "thick shell", "shell"};
-  const D3plotElements* elements[3] = {&geometry_.solids, &geometry_.thick_shells, &geometry_.shells};
+  const D3plotElements* elements[3] = {&geometry_->solids, &geometry_->thick_shells, &geometry_->shells};
   const D3plotElements& e = *elements[kind];
   const RecordLayout layout = d3plot_detail::RecordLayoutOf(words_, static_cast<ElementKind>(kind));
   const std::size_t w = static_cast<std::size_t>(format_.word_size);

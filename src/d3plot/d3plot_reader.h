@@ -28,6 +28,7 @@
 // off by the end of a member other than the last, a missing member, a node
 // coordinate, global word or result word that is not a finite number.
 
+#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <memory>
@@ -84,6 +85,9 @@ enum class D3plotDeletion { kNone, kNodes, kElements };
 struct D3plotState {
   double time = 0;
   std::vector<Vec3> positions;  // per node; empty when the file holds none (IU = 0)
+  // In place of `positions` when the reader keeps float positions (see
+  // D3plotReader::KeepFloatPositions): the coordinates as written.
+  std::vector<std::array<float, 3>> float_positions;
   // MDLOPT 2: 1 for each element deleted in this state, per kind in the
   // geometry's order; empty otherwise.
   std::vector<std::uint8_t> solid_deleted, thick_shell_deleted, shell_deleted, beam_deleted;
@@ -94,6 +98,28 @@ struct D3plotState {
   std::vector<D3plotResultValues> results;
   // KE, IE and TE (zero where the state writes fewer global words).
   D3plotGlobals globals;
+};
+
+// While one lives (on its thread), a family opened again with its member
+// files unchanged (the same files, sizes and modification times) and the
+// same D3plotCut takes the geometry and time table of the last opening
+// instead of reading them again: the steps of one conversion open the same
+// database several times (as a deck, as Step 0's and as Step 1's history).
+// The geometry is then held until the cache ends.
+class D3plotOpenCache {
+ public:
+  D3plotOpenCache();
+  ~D3plotOpenCache();
+  D3plotOpenCache(const D3plotOpenCache&) = delete;
+  D3plotOpenCache& operator=(const D3plotOpenCache&) = delete;
+
+  struct Entry;
+
+ private:
+  friend class D3plotReader;
+  static D3plotOpenCache*& Active();
+  D3plotOpenCache* outer_ = nullptr;
+  std::unique_ptr<Entry> entry_;
 };
 
 class D3plotReader {
@@ -114,7 +140,7 @@ class D3plotReader {
   bool OpenMembers(const std::vector<std::string>& members, D3plotUse use, InputError& error,
                    D3plotCut cut = D3plotCut::kKeepCompleteStates);
 
-  const D3plotGeometry& Geometry() const { return geometry_; }
+  const D3plotGeometry& Geometry() const { return *geometry_; }
   const std::vector<double>& Times() const { return times_; }
   std::size_t StateCount() const { return times_.size(); }
   D3plotDeletion Deletion() const { return deletion_; }
@@ -136,6 +162,12 @@ class D3plotReader {
   // Streams from the first state again.
   void Rewind() { next_ = 0; }
 
+  // Asks NextState to fill D3plotState::float_positions instead of
+  // positions where that loses nothing: 4-byte words holding coordinates
+  // (IU = 1). Such positions are read straight into the state, never widened.
+  void KeepFloatPositions(bool keep) { keep_floats_ = keep; }
+  bool FloatPositions() const { return keep_floats_ && format_.word_size == 4 && has_positions_ && !displacements_; }
+
   // Which results NextState reads besides positions and flags (an empty
   // list: none). False with error naming the first result the states do not
   // hold and listing those they do (D3plotResultsOf); the earlier requests
@@ -149,9 +181,13 @@ class D3plotReader {
     std::uint32_t member;
     std::uint64_t offset;
   };
+  bool OpenFiles(const std::vector<std::string>& members, D3plotUse use, InputError& error, D3plotCut cut);
   void BuildTimeTable(std::uint64_t root_states_start, D3plotCut cut);
+  // Takes what `from` found opening its family (not its requests or place).
+  void CopyOpening(const D3plotReader& from);
   void ReadState(D3plotState& state, bool positions);
   void ReadPositions(D3plotState& state, const StateAt& at);
+  void ReadFloatPositions(D3plotState& state, const StateAt& at);
   void ReadGlobals(D3plotState& state);
   void ReadResults(D3plotState& state, const StateAt& at);
   void ReadNodeResult(const StateAt& at, ResultQuantity q, double time, std::vector<float>& out);
@@ -159,7 +195,7 @@ class D3plotReader {
 
   std::vector<std::string> members_;
   D3plotFormat format_;
-  D3plotGeometry geometry_;
+  std::shared_ptr<const D3plotGeometry> geometry_ = std::make_shared<const D3plotGeometry>();
   std::vector<double> times_;
   std::vector<StateAt> states_;
   D3plotDeletion deletion_ = D3plotDeletion::kNone;
@@ -167,6 +203,7 @@ class D3plotReader {
   std::optional<D3plotCutShort> cut_short_;
   bool has_positions_ = false;
   bool displacements_ = false;
+  bool keep_floats_ = false;
   std::uint64_t state_bytes_ = 0;
   std::uint64_t positions_word_ = 0;  // word offsets inside a state
   std::uint64_t deletion_word_ = 0;

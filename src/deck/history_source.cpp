@@ -1,5 +1,6 @@
 #include "deck/history_source.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/id_index.h"
@@ -40,6 +41,7 @@ class D3plotHistory : public HistorySource {
             D3plotCut cut) {
     progress_ = progress;
     if (!reader_.Open(root, D3plotUse::kHistory, error, cut)) return false;
+    reader_.KeepFloatPositions(true);  // widened here, once, for the deck's nodes only
     const D3plotGeometry& g = reader_.Geometry();
     // Database nodes to deck slots by user id.
     slot_of_node_.assign(g.coordinates.size(), -1);
@@ -87,6 +89,9 @@ class D3plotHistory : public HistorySource {
       case D3plotReader::Status::kState: break;
     }
     time = state_.time;
+    const std::vector<std::array<float, 3>>& q = state_.float_positions;
+    for (std::size_t i = 0; i < slot_of_node_.size() && i < q.size(); ++i)
+      if (slot_of_node_[i] >= 0) deformed[static_cast<std::size_t>(slot_of_node_[i])] = {q[i][0], q[i][1], q[i][2]};
     for (std::size_t i = 0; i < slot_of_node_.size() && i < state_.positions.size(); ++i)
       if (slot_of_node_[i] >= 0) deformed[static_cast<std::size_t>(slot_of_node_[i])] = state_.positions[i];
     ++read_;
@@ -139,6 +144,7 @@ class D3plotHistory : public HistorySource {
       for (int i = 0; i < n; ++i) used[static_cast<std::size_t>(slots_[8 * e + i])] = 1;
     }
     std::vector<ModelNode> wanted;
+    wanted.reserve(static_cast<std::size_t>(std::count(used.begin(), used.end(), std::uint8_t{1})));
     for (std::size_t s = 0; s < used.size(); ++s)
       if (used[s]) wanted.push_back({nodes.Number(s), nodes.Positions()[s], d3plot_of_slot_[s]});
     const std::string unmatched =

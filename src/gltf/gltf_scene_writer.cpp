@@ -166,8 +166,8 @@ class DocumentBuilder {
   // The part's point n at frame f (f < 0: the model's initial positions),
   // in the scene's framing.
   Vec3 Point(const PartGeometry& part, std::int32_t f, std::size_t n) const {
-    const Vec3& p = f < 0 ? s_.model->nodeXYZ[part.records[n]]
-                          : s_.frames->points[static_cast<std::size_t>(f)][part.frame_slots[n]];
+    const Vec3 p = f < 0 ? s_.model->nodeXYZ[part.records[n]]
+                         : s_.frames->Point(static_cast<std::size_t>(f), part.frame_slots[n]);
     const double k = s_.scene.k;
     return {k * p[0], k * p[1], k * p[2]};
   }

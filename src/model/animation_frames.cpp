@@ -1,6 +1,7 @@
 #include "model/animation_frames.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <future>
 #include <memory>
@@ -268,6 +269,7 @@ class StateReader {
   // False, with the error set, when the node lines read name no node of the
   // model: the history of another model.
   const D3plotState* State() const { return nullptr; }
+  const std::vector<std::array<float, 3>>* Written() const { return nullptr; }
 
   bool NamedModelNodes() {
     if (listed_ == 0 || model_nodes_ > 0) return true;
@@ -326,9 +328,38 @@ class D3plotStates {
     return true;
   }
 
+  // Keeps the positions as written (Written()) instead of computing the
+  // frames' points, when the reader gives float positions and every surface
+  // slot has a node of the database, so that each state writes all of them.
+  void KeepWritten(const std::vector<std::int32_t>& slot_of_record, std::size_t slots) {
+    reader_.KeepFloatPositions(true);
+    if (!reader_.FloatPositions()) {
+      reader_.KeepFloatPositions(false);
+      return;
+    }
+    std::vector<std::uint8_t> covered(slots, 0);
+    std::size_t count = 0;
+    for (const std::int32_t r : record_of_node_)
+      if (r >= 0 && slot_of_record[r] >= 0 && !covered[slot_of_record[r]]) covered[slot_of_record[r]] = 1, ++count;
+    if (count != slots) {
+      reader_.KeepFloatPositions(false);
+      return;
+    }
+    written_.resize(slots);
+    keep_written_ = true;
+  }
+
   bool Nodes(const ModelTables& model, const std::vector<std::int32_t>& slot_of_record, double scale,
              std::vector<Vec3>* points, std::vector<Vec3>* displacements) {
     if (!points) return true;
+    if (keep_written_) {
+      const std::vector<std::array<float, 3>>& q = state_.float_positions;
+      for (std::size_t i = 0; i < record_of_node_.size() && i < q.size(); ++i) {
+        const std::int32_t r = record_of_node_[i];
+        if (r >= 0 && slot_of_record[r] >= 0) written_[slot_of_record[r]] = q[i];
+      }
+      return true;
+    }
     for (std::size_t i = 0; i < record_of_node_.size() && i < state_.positions.size(); ++i) {
       const std::int32_t r = record_of_node_[i];
       if (r < 0 || slot_of_record[r] < 0) continue;
@@ -342,6 +373,7 @@ class D3plotStates {
   }
 
   const D3plotState* State() const { return &state_; }
+  const std::vector<std::array<float, 3>>* Written() const { return keep_written_ ? &written_ : nullptr; }
 
  private:
   D3plotReader& reader_;
@@ -349,6 +381,8 @@ class D3plotStates {
   const std::function<void(const D3plotState&)>& each_state_;
   D3plotState state_;
   std::vector<std::int32_t> record_of_node_;
+  bool keep_written_ = false;
+  std::vector<std::array<float, 3>> written_;  // per surface slot, with keep_written_
 };
 
 template <class States>
@@ -382,6 +416,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
     D3plotStates states(reader, model, error, reading.each_state);
     if (!states.HoldsModelNodes(history_path, model)) return false;
     if (reading.opened_d3plot && !reading.opened_d3plot(reader, error)) return false;
+    if (reading.written && !reading.displacements) states.KeepWritten(slot_of_record, surface_records.size());
     if (cut_notice && reader.CutShort()) *cut_notice = reader.CutShort()->Notice();
     const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
                                take, reading.displacements, error, repeats);
@@ -444,8 +479,9 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
   // The displacements of the frame being filled, when asked for.
   std::vector<Vec3> moved(displacements ? current.size() : 0, Vec3{0.0, 0.0, 0.0});
   std::vector<Vec3>* const moved_out = displacements ? &moved : nullptr;
-  auto take = [&](std::size_t t, const std::vector<Vec3>& points) {
-    return take_state(t, points, FrameState{moved_out, states.State()});
+  // from_state: the frame shows the state read last (not the undeformed model).
+  auto take = [&](std::size_t t, const std::vector<Vec3>& points, bool from_state) {
+    return take_state(t, points, FrameState{moved_out, states.State(), from_state ? states.Written() : nullptr});
   };
   long states_read = 0;
   auto missing = [&](std::size_t needed) {
@@ -461,7 +497,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
   std::size_t first = 0;
   if (time > 0.0) {
     // The undeformed model becomes frame 0 at time 0.
-    if (!take(0, current)) return false;
+    if (!take(0, current, false)) return false;
     first = 1;
   }
   const std::size_t needed = first == 1 ? ntim : ntim + 1;
@@ -471,7 +507,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
     const bool stored = t <= ntim;
     if (stored) frame_time[t] = time;
     if (!states.Nodes(model, slot_of_record, scale, stored ? &current : nullptr, moved_out)) return false;
-    if (stored && !take(t, current)) return false;
+    if (stored && !take(t, current, true)) return false;
     if (t >= ntim) break;
     // Pass over the states that the spacing factor skips, then read the next.
     for (std::int32_t skip = 1; skip < model.stepIncrement[t]; ++skip) {
@@ -485,7 +521,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
       // repeats the last state read.
       if (first == 0 && t + 1 == ntim) {
         frame_time[ntim] = frame_time[t];
-        if (!take(ntim, current)) return false;
+        if (!take(ntim, current, true)) return false;
         last_repeats = true;
         break;
       }

@@ -10,6 +10,7 @@
 // its position of the frame before. A spacing factor f > 1 after frame t
 // passes over f - 1 whole states.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,8 +27,22 @@ struct D3plotState;
 
 struct AnimationFrames {
   std::vector<double> time;               // NTIM + 1 frame times
-  std::vector<std::vector<Vec3>> points;  // per frame, per surface slot
-  bool last_repeats = false;              // the last frame repeats the last state (one state short)
+  std::vector<std::vector<Vec3>> points;  // per frame, per surface slot (empty for a frame in `written`)
+  // A frame of a d3plot state with 4-byte coordinates may be kept as the
+  // state wrote it, per surface slot, at half the memory of `points`: Point
+  // then gives initial + scale * (written - initial), the value the reading
+  // gives in `points`.
+  std::vector<std::vector<std::array<float, 3>>> written;  // empty, or per frame
+  std::vector<Vec3> initial;  // per surface slot, with `written`
+  double scale = 1.0;
+  bool last_repeats = false;  // the last frame repeats the last state (one state short)
+
+  Vec3 Point(std::size_t f, std::size_t slot) const {
+    if (!points[f].empty()) return points[f][slot];
+    const std::array<float, 3>& q = written[f][slot];
+    const Vec3& p = initial[slot];
+    return {(q[0] - p[0]) * scale + p[0], (q[1] - p[1]) * scale + p[1], (q[2] - p[2]) * scale + p[2]};
+  }
 };
 
 // surface_records: the node record of each surface slot.
@@ -60,12 +75,20 @@ struct FrameState {
   // The d3plot state the frame shows (for a frame 0 made before the first
   // state, the first state); null for a .tme history.
   const D3plotState* state = nullptr;
+  // With FrameStateReading::written, for a frame of a state whose
+  // positions can be kept as written: per surface slot, the state's
+  // positions as written; the frame's points are then not computed (the
+  // argument points holds nothing of the frame: see AnimationFrames::Point).
+  const std::vector<std::array<float, 3>>* written = nullptr;
 };
 using TakeFrameState = std::function<bool(std::size_t t, const std::vector<Vec3>& points, const FrameState& s)>;
 
 // What the reading asks of the history besides positions.
 struct FrameStateReading {
   bool displacements = false;  // fill FrameState::displacements
+  // Give the positions as written (FrameState::written) where a d3plot
+  // history's 4-byte coordinates allow it, not with displacements.
+  bool written = false;
   // A d3plot history, once open and before its first state is read (to ask
   // for results, to match its geometry): false stops the reading with error
   // set.

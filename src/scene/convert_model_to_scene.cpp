@@ -1,6 +1,7 @@
 #include "scene/convert_model_to_scene.h"
 
 #include "common/file_lookup.h"
+#include "common/huge_pages.h"
 #include "common/input_error.h"
 #include "common/line_reader.h"
 #include "common/open_failure.h"
@@ -332,9 +333,24 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
           results = std::make_unique<FrameResults>(model, parts, options.results, frame_count);
           reading = results->Reading(history_path);
         }
+        // Frames of 4-byte d3plot coordinates are kept as written (half the
+        // memory of doubles); the writer computes their points.
+        reading.written = true;
         read = ReadAnimationFrameStates(history_path, model, surface, scale_factor, frames.time,
                                         [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
-                                          frames.points[t] = points;
+                                          if (s.written) {
+                                            if (frames.written.empty()) {
+                                              frames.written.resize(frame_count);
+                                              frames.initial.resize(surface.size());
+                                              for (std::size_t i = 0; i < surface.size(); ++i)
+                                                frames.initial[i] = model.nodeXYZ[surface[i]];
+                                              frames.scale = scale_factor;
+                                            }
+                                            ReserveLarge(frames.written[t], s.written->size());
+                                            frames.written[t].assign(s.written->begin(), s.written->end());
+                                          } else {
+                                            frames.points[t] = points;
+                                          }
                                           return !results || results->Take(t, s);
                                         },
                                         reading, error, options.strict, &cut_notice, &frames.last_repeats);
@@ -343,6 +359,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         if (read && frames.last_repeats && frames.time.size() > 1) {
           frames.time.pop_back();
           frames.points.pop_back();
+          if (!frames.written.empty()) frames.written.pop_back();
         }
         if (read && results) {
           results->Finish(frames.time.size());

@@ -70,6 +70,49 @@ TEST_F(D3plotDamageTest, CutShortRootKeepsItsCompleteStates) {
   EXPECT_EQ(reader.StateCount(), 2u);
 }
 
+// Under a D3plotOpenCache a family opened again shares the first opening's
+// geometry and time table: by another name of the same file, with the
+// caller's name in its notices; not with another D3plotCut, not once a
+// member changed, not after the cache ends.
+TEST_F(D3plotDamageTest, OpenCacheSharesAnUnchangedFamily) {
+  const std::string root = test::TinyRoot({});
+  const std::size_t second = test::TinyStatesEnd(root, 4) - kStateBytes;
+  test::WriteFile("d3plot", root.substr(0, second + 9));  // cut short in its second state
+  fs::create_directory("sub");
+  InputError error;
+  const D3plotGeometry* first_geometry = nullptr;
+  {
+    D3plotOpenCache cache;
+    D3plotReader first, again, other_name, strict;
+    ASSERT_TRUE(first.Open("d3plot", D3plotUse::kModel, error)) << error.Text();
+    first_geometry = &first.Geometry();
+    ASSERT_TRUE(again.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
+    EXPECT_EQ(&again.Geometry(), first_geometry);
+    ASSERT_TRUE(other_name.Open("sub/../d3plot", D3plotUse::kHistory, error)) << error.Text();
+    EXPECT_EQ(&other_name.Geometry(), first_geometry);
+    ASSERT_TRUE(other_name.CutShort());
+    EXPECT_EQ(other_name.CutShort()->member, "sub/../d3plot");
+    EXPECT_EQ(other_name.Times(), std::vector<double>{0.0});
+    D3plotState state;
+    ASSERT_EQ(other_name.NextState(state, error), D3plotReader::Status::kState) << error.Text();
+    EXPECT_EQ(state.positions[9], (Vec3{test::TinyX(9, 0), 0, 0}));
+    EXPECT_FALSE(strict.Open("d3plot", D3plotUse::kHistory, error, D3plotCut::kRefuse));
+
+    // The member completed (another size): read again, with both states.
+    test::WriteFile("d3plot", root);
+    D3plotReader changed;
+    ASSERT_TRUE(changed.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
+    EXPECT_NE(&changed.Geometry(), first_geometry);
+    EXPECT_FALSE(changed.CutShort());
+    EXPECT_EQ(changed.StateCount(), 2u);
+  }
+  D3plotReader after;
+  ASSERT_TRUE(after.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
+  D3plotReader after_again;
+  ASSERT_TRUE(after_again.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
+  EXPECT_NE(&after.Geometry(), &after_again.Geometry());
+}
+
 // A family of several members: only its last member may be cut short, and
 // only by its end; other damage stays an error.
 TEST_F(D3plotDamageTest, OnlyTheLastMemberMayBeCutShort) {
@@ -154,12 +197,17 @@ TEST_F(D3plotDamageTest, NonFiniteCoordinatesAreRefused) {
   const std::size_t x_of_node_3 = test::TinyStatesEnd(root, 4) - kStateBytes + 4 * (1 + 6 + 3 * 2);
   PutReal(root, x_of_node_3, std::numeric_limits<float>::infinity());
   test::WriteFile("d3plot", root);
-  ASSERT_TRUE(reader.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
-  D3plotState state;
-  EXPECT_EQ(reader.NextState(state, error), D3plotReader::Status::kState);
-  EXPECT_EQ(reader.NextState(state, error), D3plotReader::Status::kError);
-  EXPECT_EQ(error.Text(), "d3plot: expected a finite x coordinate of node 3 in the state at time 0.250000 at byte " +
-                              std::to_string(x_of_node_3) + ", found +infinity");
+  // The same fault whether the positions are widened to doubles or kept as written.
+  for (bool floats : {false, true}) {
+    ASSERT_TRUE(reader.Open("d3plot", D3plotUse::kHistory, error)) << error.Text();
+    reader.KeepFloatPositions(floats);
+    D3plotState state;
+    EXPECT_EQ(reader.NextState(state, error), D3plotReader::Status::kState);
+    EXPECT_EQ(reader.NextState(state, error), D3plotReader::Status::kError);
+    EXPECT_EQ(error.Text(), "d3plot: expected a finite x coordinate of node 3 in the state at time 0.250000 at byte " +
+                                std::to_string(x_of_node_3) + ", found +infinity")
+        << (floats ? "floats" : "doubles");
+  }
 }
 
 // Title records whose ids are not the parts': paired in order when there are

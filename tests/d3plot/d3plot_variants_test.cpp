@@ -87,6 +87,25 @@ TEST_P(D3plotVariantTest, ReadsGeometryPositionsAndFlags) {
   reader.Rewind();
   ASSERT_EQ(reader.NextState(state, error), D3plotReader::Status::kState);
   EXPECT_EQ(state.time, 0.0);
+
+  // Kept as written: floats for 4-byte coordinates, the same values; doubles
+  // for 8-byte words and displacements (IU = 2), which a float cannot hold.
+  reader.KeepFloatPositions(true);
+  const bool floats = o.word_size == 4 && o.iu == 1;
+  EXPECT_EQ(reader.FloatPositions(), floats);
+  reader.Rewind();
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(reader.NextState(state, error), D3plotReader::Status::kState) << error.Text();
+    EXPECT_EQ(state.time, 0.25 * s);
+    ASSERT_EQ(state.float_positions.size(), floats ? static_cast<std::size_t>(test::kTinyNodes) : 0u);
+    ASSERT_EQ(state.positions.size(), floats ? 0u : static_cast<std::size_t>(test::kTinyNodes));
+    for (int n = 0; n < test::kTinyNodes; ++n) {
+      const Vec3 p = floats ? Vec3{state.float_positions[n][0], state.float_positions[n][1], state.float_positions[n][2]}
+                            : state.positions[n];
+      EXPECT_EQ(p, (Vec3{test::TinyX(n, s), test::TinyY(n), test::TinyZ(n)})) << "node " << n;
+    }
+    if (o.mdlopt == 2) EXPECT_EQ(state.shell_deleted, (std::vector<std::uint8_t>{0, static_cast<std::uint8_t>(s)}));
+  }
 }
 
 TinyOptions With(void (*set)(TinyOptions&)) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <unistd.h>
 
 #include "d3plot/d3plot_reader.h"
+#include "d3plot/tiny_d3plot.h"
 #include "deck/convert_deck_to_model.h"
 #include "model/animation_frames.h"
 #include "model/model_file_reader.h"
@@ -136,6 +138,56 @@ TEST_F(D3plotHistoryTest, FramesAreTheDatabaseStates) {
   EXPECT_NE(wrl.find("DEF part_Projectile_ts13_BodySwitch"), std::string::npos);
 }
 
+// Frames kept as the states wrote them give, point for point, the doubles
+// the reading computes: scaled, with the undeformed model as frame 0 (the
+// first state after time 0), and in the other byte order with the last
+// state repeated.
+TEST_F(D3plotHistoryTest, FramesKeptAsWrittenGiveTheComputedPoints) {
+  for (bool big_endian : {false, true}) {
+    TinyOptions o;
+    o.big_endian = big_endian;
+    std::string root = TinyRoot(o);
+    if (!big_endian) {
+      const float first_time = 0.125f;  // the first state's time word
+      std::memcpy(&root[TinyStatesEnd(root, 4) - 2 * 4 * kTinyStateWords], &first_time, 4);
+    }
+    WriteFile("tiny", root);
+    ASSERT_TRUE(ConvertDeckToModel("tiny", "tiny", "tiny", 3.0, 1).ok);
+    ModelTables model;
+    InputError error;
+    ASSERT_EQ(ReadModelFile("tiny.DAT", model, error), ModelReadStatus::kOk) << error.Text();
+    std::vector<std::int32_t> all(model.nodeXYZ.size());
+    for (std::size_t r = 0; r < all.size(); ++r) all[r] = static_cast<std::int32_t>(r);
+    AnimationFrames computed;
+    ASSERT_TRUE(ReadAnimationFrames("tiny", model, all, 2.5, computed, error)) << error.Text();
+
+    AnimationFrames kept = computed;
+    kept.points.assign(computed.points.size(), {});
+    kept.written.assign(computed.points.size(), {});
+    kept.initial = model.nodeXYZ;
+    kept.scale = 2.5;
+    std::vector<bool> as_written;
+    FrameStateReading reading;
+    reading.written = true;
+    ASSERT_TRUE(ReadAnimationFrameStates(
+        "tiny", model, all, 2.5, kept.time,
+        [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
+          as_written.push_back(s.written != nullptr);
+          if (s.written) kept.written[t] = *s.written;
+          else kept.points[t] = points;
+          return true;
+        },
+        reading, error))
+        << error.Text();
+    // Three frames: the undeformed model and the two states; or, from time
+    // 0, the two states and the last repeated (one state short).
+    EXPECT_EQ(as_written, big_endian ? (std::vector<bool>{true, true, true}) : (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(kept.time, computed.time);
+    for (std::size_t f = 0; f < computed.points.size(); ++f)
+      for (std::size_t n = 0; n < all.size(); ++n) EXPECT_EQ(kept.Point(f, n), computed.points[f][n]) << f << " " << n;
+  }
+}
+
 // A history whose states carry no deletion flags cannot delete by the
 // solver; a banner deck has no element ids to match them.
 TEST_F(D3plotHistoryTest, SolverDeletionNeedsFlagsItCanMatch) {
@@ -159,7 +211,7 @@ TEST(D3plotGeneratedConvert, WordSizesAndByteOrdersConvertAlike) {
   fs::create_directories(dir);
   const std::vector<std::string> variants = {"--word-size 4", "--word-size 8", "--word-size 4 --big-endian",
                                              "--word-size 8 --big-endian"};
-  std::string reference_model, reference_scene;
+  std::string reference_model, reference_scene, reference_glb;
   for (std::size_t v = 0; v < variants.size(); ++v) {
     const fs::path out = dir / ("v" + std::to_string(v));
     CommandResult g = RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH + "' d3plot '" + out.string() +
@@ -168,15 +220,23 @@ TEST(D3plotGeneratedConvert, WordSizesAndByteOrdersConvertAlike) {
     CommandResult c = RunCommand(Quarvis() + " convert '" + (out / "d3plot").string() + "'");
     ASSERT_EQ(c.status, 0) << c.err;
     EXPECT_NE(c.out.find("the solver's deletion flags"), std::string::npos) << c.out;
+    // The glTF scene's frames: 4-byte coordinates kept as written, 8-byte
+    // ones as doubles; scaled, so that the frames are not the states.
+    c = RunCommand(Quarvis() + " step1 '" + (out / "d3plot").string() + "' --history '" + (out / "d3plot").string() +
+                   "' --format gltf --scale-factor 2.5");
+    ASSERT_EQ(c.status, 0) << c.err;
     const std::string model = ReadFile(out / "d3plot.DAT");
     const std::string scene = ReadFile(out / "d3plot.wrl");
+    const std::string glb = ReadFile(out / "d3plot.glb");
     EXPECT_NE(model.find("_ts"), std::string::npos) << "no deletion groups";
     if (v == 0) {
       reference_model = model;
       reference_scene = scene;
+      reference_glb = glb;
     } else {
       EXPECT_EQ(model, reference_model) << variants[v];
       EXPECT_EQ(scene, reference_scene) << variants[v];
+      EXPECT_TRUE(glb == reference_glb) << variants[v];
     }
   }
   // --static: the database as a model only.
