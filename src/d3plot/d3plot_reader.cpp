@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -76,10 +77,20 @@ StateLayout LayoutOf(const d3plot_detail::Control& c, const d3plot_detail::Geome
   return s;
 }
 
+// A flag is 1 where the word is 0.0 (or -0.0): all bits but the sign clear,
+// in either byte order.
 void Flags(const D3plotFormat& f, const unsigned char* words, std::size_t count, std::vector<std::uint8_t>& out) {
   out.resize(count);
-  const std::size_t w = static_cast<std::size_t>(f.word_size);
-  for (std::size_t k = 0; k < count; ++k) out[k] = RealWord(f, words + k * w) == 0.0;
+  if (f.word_size == 4) {
+    const std::uint32_t magnitude = f.big_endian == (std::endian::native == std::endian::big) ? 0x7fffffffu : 0xffffff7fu;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint32_t v;
+      std::memcpy(&v, words + 4 * k, 4);
+      out[k] = (v & magnitude) == 0;
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k) out[k] = RealWord(f, words + k * 8) == 0.0;
+  }
 }
 
 }  // namespace
