@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "common/huge_pages.h"
@@ -19,17 +20,6 @@ bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
@@ -85,15 +75,24 @@ bool PartFrames::Store(std::size_t t, const std::vector<Vec3>& by_slot, std::str
   return true;
 }
 
-const Vec3* PartFrames::Part(std::size_t p, std::vector<Vec3>& scratch, std::string& error) const {
+std::shared_ptr<const Vec3> PartFrames::Part(std::size_t p, std::string& error) const {
   const std::size_t count = static_cast<std::size_t>(first_[p + 1] - first_[p]);
-  if (fd_ < 0) return memory_.data() + first_[p];
-  scratch.resize(count);
-  if (count > 0 && !ReadAt(fd_, scratch.data(), count * sizeof(Vec3), first_[p] * sizeof(Vec3))) {
-    error = SystemError("cannot read the frames' temporary file", "for part " + (*parts_)[p].kpartNAME);
+  // Memory: a pointer that owns nothing.
+  if (fd_ < 0) return std::shared_ptr<const Vec3>(std::shared_ptr<const Vec3>(), memory_.data() + first_[p]);
+  static const Vec3 kNone{};
+  if (count == 0) return std::shared_ptr<const Vec3>(std::shared_ptr<const Vec3>(), &kNone);
+  // Mappings begin on a page; a block begins on a point (8-byte aligned).
+  const std::uint64_t offset = first_[p] * sizeof(Vec3);
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset / page * page;
+  const std::size_t length = static_cast<std::size_t>(offset - start + count * sizeof(Vec3));
+  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start));
+  if (mapped == MAP_FAILED) {
+    error = SystemError("cannot map the frames' temporary file", "for part " + (*parts_)[p].kpartNAME);
     return nullptr;
   }
-  return scratch.data();
+  const Vec3* points = reinterpret_cast<const Vec3*>(static_cast<const char*>(mapped) + (offset - start));
+  return std::shared_ptr<const Vec3>(points, [mapped, length](const Vec3*) { ::munmap(mapped, length); });
 }
 
 }  // namespace quarvis

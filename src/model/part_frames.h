@@ -5,9 +5,12 @@
 //
 // The store is in memory when it fits the given budget, else in a temporary
 // file beside the outputs that is unlinked as soon as it is created, so that
-// nothing stays behind whether the step ends well or not.
+// nothing stays behind whether the step ends well or not. The file is
+// written once, frame by frame, and read through the page cache by mapping
+// each part's block: no copy of it, and no fresh memory to fill.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +37,10 @@ class PartFrames {
   bool Store(std::size_t t, const std::vector<Vec3>& by_slot, std::string& error);
 
   // The frames of part p, frame after frame: point i of frame t at
-  // [t * n + i]. Points into the store, or into scratch when the store is a
-  // file; null with error set when the file cannot be read.
-  const Vec3* Part(std::size_t p, std::vector<Vec3>& scratch, std::string& error) const;
+  // [t * n + i]; null with error set when the file cannot be read. From a
+  // file the part's block is mapped, not copied, and stays mapped while the
+  // pointer (or a copy) lives; call once every frame is stored.
+  std::shared_ptr<const Vec3> Part(std::size_t p, std::string& error) const;
 
  private:
   const std::vector<PartGeometry>* parts_ = nullptr;

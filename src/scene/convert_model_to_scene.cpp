@@ -167,16 +167,11 @@ class SceneSequence {
         },
         n * kPointLineBytes + part.faces.size() * 30);
     if (frames_) {
-      // The part's frames, frame after frame; read back from a file they
-      // are held by the pieces that write them.
-      std::shared_ptr<std::vector<Vec3>> held;
-      const Vec3* points = frames_->Part(p, scratch_, error);
-      if (!points) return false;
-      if (frames_->InFile()) {
-        held = std::make_shared<std::vector<Vec3>>(std::move(scratch_));
-        scratch_ = {};
-        points = held->data();
-      }
+      // The part's frames, frame after frame; mapped from a file they are
+      // held by the pieces that write them.
+      const std::shared_ptr<const Vec3> held = frames_->Part(p, error);
+      if (!held) return false;
+      const Vec3* points = held.get();
       const std::size_t frame_count = times_.size();
       const std::size_t per_piece = std::max<std::size_t>(1, kPieceBytes / (n * kPointLineBytes + 1));
       for (std::size_t t = 0; t < frame_count; t += per_piece) {
@@ -208,7 +203,6 @@ class SceneSequence {
   const PartFrames* frames_;
   const std::vector<double>& times_;
   std::vector<std::int32_t> in_order_;  // 0, 1, 2, ...: points of a frame block in order
-  std::vector<Vec3> scratch_;
   std::vector<Piece> batch_;
   std::size_t batch_bytes_ = 0;
 };
