@@ -1,5 +1,6 @@
 #include "d3plot/d3plot_geometry_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -113,10 +114,14 @@ void GeometryReader::Particles() {
 void GeometryReader::Elements(std::int64_t count, int words, const int* node_words, int part_word,
                               D3plotElements& out, const char* kind) {
   const std::uint64_t start = r_.Position();
-  // The raw words, converted one element at a time: no table of every
-  // word as a 64-bit number.
-  const ByteBuffer& bytes = r_.Bytes(Times(Times(U(count), U(words)), Word()),
-                                     std::string("the connectivities of ") + std::to_string(count) + " " + kind);
+  const std::string what = std::string("the connectivities of ") + std::to_string(count) + " " + kind;
+  const std::uint64_t total = Times(Times(U(count), U(words)), Word());
+  if (total > r_.Remaining()) r_.Bytes(total, what);  // refused before anything is allocated
+  // The raw words, read a block of elements at a time and converted one
+  // element at a time: no table of every word, raw or as a 64-bit number.
+  constexpr std::size_t kBlock = 1 << 16;
+  const ByteBuffer* block = nullptr;
+  std::size_t block_first = 0;
   const int per = out.nodes_per_element;
   // Filled in order: reserved, not zero-filled first.
   out.nodes.clear();
@@ -127,7 +132,8 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
   // The words used, read in place (no call per element).
   const bool four = Word() == 4, swap = c_.format.big_endian != (std::endian::native == std::endian::big);
   auto at = [&](std::size_t e, int k) -> std::int64_t {
-    const unsigned char* p = bytes.data() + (e * static_cast<std::size_t>(words) + static_cast<std::size_t>(k)) * Word();
+    const unsigned char* p =
+        block->data() + ((e - block_first) * static_cast<std::size_t>(words) + static_cast<std::size_t>(k)) * Word();
     if (four) {
       std::uint32_t v;
       std::memcpy(&v, p, 4);
@@ -138,6 +144,10 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
     return static_cast<std::int64_t>(swap ? __builtin_bswap64(v) : v);
   };
   for (std::size_t e = 0; e < static_cast<std::size_t>(count); ++e) {
+    if (e % kBlock == 0) {
+      block_first = e;
+      block = &r_.Bytes(std::min<std::size_t>(kBlock, static_cast<std::size_t>(count) - e) * U(words) * Word(), what);
+    }
     for (int k = 0; k < per; ++k) {
       const std::int64_t n = at(e, node_words[k]);
       if (n < 1 || n > nodes)
