@@ -600,6 +600,18 @@ class DocumentBuilder {
       }
     };
     quantize(base, base_q_);
+    // A frame's offsets: the motion from the base rounded to the grid (not
+    // the difference of the two rounded points, whose rounding noise costs
+    // the coder about a bit an axis where a part moves as a whole); a
+    // point is then within a step of its place in every frame, within half
+    // a step in the base.
+    auto offsets = [&](std::int32_t f, std::vector<std::int32_t>& q) {
+      q.resize(count * 3);
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 from = Point(part, base, Vertex(n)), to = Point(part, f, Vertex(n));
+        for (int a = 0; a < 3; ++a) q[3 * n + a] = static_cast<std::int32_t>(std::lround((to[a] - from[a]) / grid_step_));
+      }
+    };
     shorts_.assign(count * 4, 0);
     for (std::size_t n = 0; n < count; ++n)
       for (int a = 0; a < 3; ++a) shorts_[4 * n + a] = static_cast<std::uint16_t>(base_q_[3 * n + a]);
@@ -612,19 +624,16 @@ class DocumentBuilder {
     // The largest difference decides the targets' type.
     std::int32_t largest = 0;
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
-      quantize(f, frame_q_);
-      for (std::size_t i = 0; i < frame_q_.size(); ++i) largest = std::max(largest, std::abs(frame_q_[i] - base_q_[i]));
+      offsets(f, frame_q_);
+      for (std::int32_t q : frame_q_) largest = std::max(largest, std::abs(q));
     }
     const bool bytes = largest <= 127;
     const int type = bytes ? kGltfByte : kGltfShort;
     int unmoved = -1;  // the accessor of every target in which no point moves
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
-      quantize(f, frame_q_);
       bool moved = false;
-      for (std::size_t i = 0; i < frame_q_.size(); ++i) {
-        frame_q_[i] -= base_q_[i];
-        moved = moved || frame_q_[i] != 0;
-      }
+      offsets(f, frame_q_);
+      for (std::int32_t q : frame_q_) moved = moved || q != 0;
       int target = -1;
       if (!moved) {
         if (unmoved < 0) unmoved = bin_.Accessor({ZeroView()}, type, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
