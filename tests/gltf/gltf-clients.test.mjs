@@ -233,6 +233,35 @@ function assertPointsNear(actual, expected, tolerance, what) {
         assert.fail(`${what}: point ${i} axis ${a}: ${actual[i][a]} instead of ${expected[i][a]} (within ${tolerance})`);
 }
 
+// The reference point each vertex shows: one whose place in every frame is
+// within tolerance of the vertex's (frames: per frame, the points), each
+// reference point taken once where points coincide.
+function matchVertices(frames, expected, tolerance, what) {
+  const cell = Math.max(4 * tolerance, 1e-9);
+  const key = (p) => p.map((x) => Math.floor(x / cell)).join(",");
+  const buckets = new Map();
+  expected[0].forEach((p, j) => {
+    const k = key(p);
+    if (!buckets.has(k)) buckets.set(k, []);
+    buckets.get(k).push(j);
+  });
+  assert.equal(frames[0].length, expected[0].length, what + ": point count");
+  const taken = new Uint8Array(expected[0].length);
+  return frames[0].map((p, i) => {
+    const candidates = [];
+    const c = p.map((x) => Math.floor(x / cell));
+    for (let dx = -1; dx <= 1; ++dx)
+      for (let dy = -1; dy <= 1; ++dy)
+        for (let dz = -1; dz <= 1; ++dz) candidates.push(...(buckets.get([c[0] + dx, c[1] + dy, c[2] + dz].join(",")) ?? []));
+    const near = candidates.filter((j) =>
+      frames.every((points, f) => points[i].every((x, a) => Math.abs(x - expected[f][j][a]) <= tolerance)));
+    const j = near.find((k) => !taken[k]) ?? near[0];
+    if (j === undefined) assert.fail(`${what}: vertex ${i} is no point of the VRML scene in every frame`);
+    taken[j] = 1;
+    return j;
+  });
+}
+
 function polygonCount(mesh) {
   const index = mesh.geometry.index;
   return mesh.isLineSegments ? index.count / 2 : index.count / 3;
@@ -293,24 +322,34 @@ for (const c of cases) {
           assert.ok(mesh, node.name + " has a mesh");
           assert.equal(polygonCount(mesh), part.polygons, node.name + (mesh.isLineSegments ? " lines" : " triangles"));
           assert.equal(!!mesh.isLineSegments, part.lines);
-          // Positions as stored: float, or shorts of the part's box.
-          const quantum = kind === "compact" ? node.scale.x / 32767 : 0;
+          // Positions as stored: float, or unsigned shorts of the scene's
+          // grid (within a step of the point in every frame).
+          const quantum = kind === "compact" ? gltf.parser.json.nodes[gltf.parser.associations.get(node).nodes].scale[0] : 0;
           const tolerance = 2e-5 * reference.size + quantum;
           if (!keys) {
-            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.points, tolerance, node.name);
+            const points = scenePoints(mesh, initial.get(node.name));
+            // The compact scene orders the vertices for its coders.
+            const order = kind === "compact" ? matchVertices([points], [part.points], tolerance, node.name)
+                                             : points.map((_, i) => i);
+            assertPointsNear(points, order.map((j) => part.points[j]), tolerance, node.name);
             continue;
           }
           assert.equal(mesh.geometry.morphAttributes.position.length, keys.length, "one target per state");
+          const frames = [];
           for (let f = 0; f < keys.length; ++f) {
             at(seconds(keys[f]));
-            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.frames[f], tolerance,
-                             `${node.name} frame ${f}`);
+            frames.push(scenePoints(mesh, initial.get(node.name)));
           }
+          const order = kind === "compact" ? matchVertices(frames, part.frames, tolerance, node.name)
+                                           : frames[0].map((_, i) => i);
+          for (let f = 0; f < keys.length; ++f)
+            assertPointsNear(frames[f], order.map((j) => part.frames[f][j]), tolerance, `${node.name} frame ${f}`);
           // Half-way between two frames the points are half-way too.
           const f = keys.length - 2;
           at(seconds((keys[f] + keys[f + 1]) / 2));
           const middle = part.frames[f].map((p, i) => p.map((x, a) => (x + part.frames[f + 1][i][a]) / 2));
-          assertPointsNear(scenePoints(mesh, initial.get(node.name)), middle, tolerance, `${node.name} between frames`);
+          assertPointsNear(scenePoints(mesh, initial.get(node.name)), order.map((j) => middle[j]), tolerance,
+                           `${node.name} between frames`);
         }
 
         // Deleted parts: at every key shown exactly when the VRML deletion
