@@ -37,6 +37,9 @@ struct GltfViewKind {
   bool strided = false;  // the view has a byteStride (vertex attributes)
   int target = 0;        // 0: left out
   bool coded = false;    // meshopt-coded (a compact scene)
+  // Streams of one stride kept apart (positions, morph targets, colours),
+  // so that a view holds data alike.
+  int stream = 0;
   auto operator<=>(const GltfViewKind&) const = default;
 };
 

@@ -180,8 +180,9 @@ class DocumentBuilder {
   }
 
   // Vertex attributes of stride bytes, meshopt-coded in a compact scene.
-  GltfViewKind Attributes(int stride, bool coded) const {
-    return {MeshoptMode::kAttributes, stride, true, kGltfArrayBuffer, coded && s_.compact};
+  enum Stream { kPositions, kTargets, kColours };
+  GltfViewKind Attributes(int stride, bool coded, Stream stream = kPositions) const {
+    return {MeshoptMode::kAttributes, stride, true, kGltfArrayBuffer, coded && s_.compact, stream};
   }
   // Values read by no vertex: key times and weights, raw result values,
   // sparse targets.
@@ -446,7 +447,7 @@ class DocumentBuilder {
       RainbowColour(RangeFraction(series, values[Vertex(n)]), rgb);
       for (int c = 0; c < 3; ++c) base_bytes_[4 * n + c] = static_cast<std::uint8_t>(std::lround(rgb[c] * 255.0f));
     }
-    const GltfPlace base_place = bin_.Place(Attributes(4, true), base_bytes_.data(), base_bytes_.size());
+    const GltfPlace base_place = bin_.Place(Attributes(4, true, kColours), base_bytes_.data(), base_bytes_.size());
     const int base = bin_.Accessor(base_place, kGltfUnsignedByte, count, "VEC3", {}, {}, true);
     for (std::size_t f = 0; f < frames && f < targets.size(); ++f) {
       const float* at = values + f * count;
@@ -462,7 +463,8 @@ class DocumentBuilder {
         }
       }
       const GltfPlace place =
-          changed ? bin_.Place(Attributes(4, true), delta_bytes_.data(), delta_bytes_.size()) : GltfPlace{ZeroView()};
+          changed ? bin_.Place(Attributes(4, true, kColours), delta_bytes_.data(), delta_bytes_.size())
+                  : GltfPlace{ZeroView()};
       targets[f]["COLOR_0"] = bin_.Accessor(place, kGltfByte, count, "VEC3", {}, {}, true);
     }
     return base;
@@ -571,7 +573,8 @@ class DocumentBuilder {
                                 {"indices", SparsePart(index_place, kGltfUnsignedInt)},
                                 {"values", SparsePart(value_place, 0)}});
       } else {
-        const GltfPlace place = bin_.Place(Attributes(12, false), floats_.data(), floats_.size() * sizeof(float));
+        const GltfPlace place =
+            bin_.Place(Attributes(12, false, kTargets), floats_.data(), floats_.size() * sizeof(float));
         target = bin_.Accessor(place, kGltfFloat, count, "VEC3", lo, hi);
       }
       targets.push_back({{"POSITION", target}});
@@ -645,12 +648,12 @@ class DocumentBuilder {
           delta_bytes_.assign(count * 4, 0);
           for (std::size_t n = 0; n < count; ++n)
             for (int a = 0; a < 3; ++a) delta_bytes_[4 * n + a] = static_cast<std::int8_t>(frame_q_[3 * n + a]);
-          at = bin_.Place(Attributes(4, true), delta_bytes_.data(), delta_bytes_.size());
+          at = bin_.Place(Attributes(4, true, kTargets), delta_bytes_.data(), delta_bytes_.size());
         } else {
           delta_shorts_.assign(count * 4, 0);
           for (std::size_t n = 0; n < count; ++n)
             for (int a = 0; a < 3; ++a) delta_shorts_[4 * n + a] = static_cast<std::int16_t>(frame_q_[3 * n + a]);
-          at = bin_.Place(Attributes(8, true), delta_shorts_.data(), delta_shorts_.size() * 2);
+          at = bin_.Place(Attributes(8, true, kTargets), delta_shorts_.data(), delta_shorts_.size() * 2);
         }
         target = bin_.Accessor(at, type, count, "VEC3", lo, hi);
       }
