@@ -17,10 +17,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { validateBytes } from "gltf-validator";
-import { AnimationMixer, LoopOnce, Vector3 } from "three";
+import { AnimationMixer, LoopOnce, Matrix3, Vector3 } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { readVrmlReference } from "./vrml-reference.mjs";
+import { bufferViews, parseGlb } from "../../web/gltf/glb.js";
+import { buildScene } from "../../web/gltf/build-scene.js";
 
 // GLTFLoader reaches image addresses through the browser's global "self".
 globalThis.self ??= globalThis;
@@ -262,6 +264,39 @@ function matchVertices(frames, expected, tolerance, what) {
   });
 }
 
+// The viewer's own reader (web/gltf, the worker's) takes the file as
+// three.js does: each part's points in the root's frame and each morph
+// target's offsets (null where nothing moves), the same vertex for vertex.
+function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, tolerance) {
+  const { json, bin } = parseGlb(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+  const { record } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  for (const part of record.parts) {
+    if (part.batch < 0) continue;
+    const batch = record.batches[part.batch], entry = batch.parts[part.entry];
+    const node = partNodes.find((n) => fileName(n) === part.name);
+    const matrix = initial.get(node.name);
+    const position = node.geometry.attributes.position;
+    assert.equal(entry.vCount, position.count, part.name + " vertices");
+    const v = new Vector3();
+    const near = (a, b, what) => {
+      if (!(Math.abs(a - b) <= tolerance)) assert.fail(`${part.name} ${what}: ${a} instead of ${b}`);
+    };
+    for (let i = 0; i < position.count; ++i) {
+      v.fromBufferAttribute(position, i).applyMatrix4(matrix);
+      v.toArray().forEach((x, a) => near(batch.base[3 * (entry.vStart + i) + a], x, `point ${i}`));
+    }
+    const targets = node.geometry.morphAttributes.position ?? [];
+    const linear = new Matrix3().setFromMatrix4(matrix);  // offsets take no translation
+    assert.equal(entry.targets.length, targets.length, part.name + " targets");
+    targets.forEach((target, f) => {
+      for (let i = 0; i < target.count; ++i) {
+        v.fromBufferAttribute(target, i).applyMatrix3(linear);
+        v.toArray().forEach((x, a) => near(entry.targets[f]?.[3 * i + a] ?? 0, x, `frame ${f} point ${i}`));
+      }
+    });
+  }
+}
+
 function polygonCount(mesh) {
   const index = mesh.geometry.index;
   return mesh.isLineSegments ? index.count / 2 : index.count / 3;
@@ -305,6 +340,7 @@ for (const c of cases) {
           assert.equal(gltf.animations.length, 0);
         }
         const initial = new Map(partNodes.map((n) => [n.name, n.matrix.clone()]));
+        if (!c.texture) assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, 2e-5 * reference.size);
         const seconds = (key) => key * kDuration;
         const at = (time) => {
           action.reset().play();
