@@ -36,6 +36,9 @@ GltfPlace GltfBinary::Place(const GltfViewKind& kind, const void* bytes, std::si
   if (pending.view < 0) {
     pending.view = static_cast<int>(views_.size());
     views_.emplace_back();
+    // Held once for the view (not grown by doubling): a few kinds are
+    // pending at a time.
+    pending.bytes.reserve(std::max(kViewBytes, size));
   }
   pending.bytes.resize(at, 0);
   const auto* p = static_cast<const unsigned char*>(bytes);
@@ -50,7 +53,7 @@ void GltfBinary::Flush(const GltfViewKind& kind, Pending& pending) {
   pending.bytes.resize((pending.bytes.size() + stride - 1) / stride * stride, 0);
   Write(pending.view, kind, pending.bytes.data(), pending.bytes.size() / stride);
   pending.view = -1;
-  pending.bytes.clear();
+  std::vector<unsigned char>().swap(pending.bytes);
 }
 
 int GltfBinary::View(const GltfViewKind& kind, const void* bytes, std::size_t count) {

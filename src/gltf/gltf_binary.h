@@ -52,7 +52,7 @@ struct GltfPlace {
 class GltfBinary {
  public:
   // Raw bytes a shared view takes before the next one of its kind starts.
-  static constexpr std::size_t kViewBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kViewBytes = std::size_t{4} << 20;
 
   // bin: the binary chunk's bytes; views, accessors: the text of the
   // document's arrays "bufferViews" and "accessors" without the closing

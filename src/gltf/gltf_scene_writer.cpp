@@ -593,16 +593,8 @@ class DocumentBuilder {
     node["scale"] = {grid_step_, grid_step_, grid_step_};
     node_scale_[p] = grid_step_;
 
-    auto quantize = [&](std::int32_t f, std::vector<std::int32_t>& q) {
-      q.resize(count * 3);
-      for (std::size_t n = 0; n < count; ++n) {
-        const Vec3 point = Point(part, f, Vertex(n));
-        for (int a = 0; a < 3; ++a)
-          q[3 * n + a] = static_cast<std::int32_t>(
-              std::clamp(std::lround((point[a] - grid_origin_[a]) / grid_step_), 0L, 65535L));
-      }
-    };
-    quantize(base, base_q_);
+    base_points_.resize(count);
+    for (std::size_t n = 0; n < count; ++n) base_points_[n] = Point(part, base, Vertex(n));
     // A frame's offsets: the motion from the base rounded to the grid (not
     // the difference of the two rounded points, whose rounding noise costs
     // the coder about a bit an axis where a part moves as a whole); a
@@ -611,26 +603,30 @@ class DocumentBuilder {
     auto offsets = [&](std::int32_t f, std::vector<std::int32_t>& q) {
       q.resize(count * 3);
       for (std::size_t n = 0; n < count; ++n) {
-        const Vec3 from = Point(part, base, Vertex(n)), to = Point(part, f, Vertex(n));
-        for (int a = 0; a < 3; ++a) q[3 * n + a] = static_cast<std::int32_t>(std::lround((to[a] - from[a]) / grid_step_));
+        const Vec3 to = Point(part, f, Vertex(n));
+        for (int a = 0; a < 3; ++a)
+          q[3 * n + a] = static_cast<std::int32_t>(std::lround((to[a] - base_points_[n][a]) / grid_step_));
       }
     };
     shorts_.assign(count * 4, 0);
     for (std::size_t n = 0; n < count; ++n)
-      for (int a = 0; a < 3; ++a) shorts_[4 * n + a] = static_cast<std::uint16_t>(base_q_[3 * n + a]);
+      for (int a = 0; a < 3; ++a)
+        shorts_[4 * n + a] = static_cast<std::uint16_t>(
+            std::clamp(std::lround((base_points_[n][a] - grid_origin_[a]) / grid_step_), 0L, 65535L));
     std::vector<double> lo, hi;
     Bounds(shorts_.data(), count, 4, lo, hi);
     const GltfPlace place = bin_.Place(Attributes(8, true), shorts_.data(), shorts_.size() * 2);
     const int position = bin_.Accessor(place, kGltfUnsignedShort, count, "VEC3", lo, hi);
     if (FrameCount() == 0) return position;
 
-    // The largest difference decides the targets' type.
-    std::int32_t largest = 0;
-    for (std::int32_t f = 0; f < FrameCount(); ++f) {
-      offsets(f, frame_q_);
-      for (std::int32_t q : frame_q_) largest = std::max(largest, std::abs(q));
-    }
-    const bool bytes = largest <= 127;
+    // The largest motion decides the targets' type.
+    double largest = 0;
+    for (std::int32_t f = 0; f < FrameCount(); ++f)
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 to = Point(part, f, Vertex(n));
+        for (int a = 0; a < 3; ++a) largest = std::max(largest, std::abs(to[a] - base_points_[n][a]));
+      }
+    const bool bytes = std::lround(largest / grid_step_) <= 127;
     const int type = bytes ? kGltfByte : kGltfShort;
     int unmoved = -1;  // the accessor of every target in which no point moves
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
@@ -750,7 +746,8 @@ class DocumentBuilder {
   std::vector<std::uint8_t> base_bytes_;
   std::vector<std::int8_t> delta_bytes_;
   std::vector<std::int16_t> delta_shorts_;
-  std::vector<std::int32_t> base_q_, frame_q_;
+  std::vector<std::int32_t> frame_q_;
+  std::vector<Vec3> base_points_;
   Vec3 grid_origin_{0, 0, 0};  // the compact scene's grid
   double grid_step_ = 1.0;
 };
