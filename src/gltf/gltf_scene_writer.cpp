@@ -204,26 +204,28 @@ class DocumentBuilder {
           }
           first = false;
         }
-    // Both in six significant digits (of the box's size for the origin), so
-    // that every node's few numbers are short: the step rounded down, the
-    // origin below the box.
+    // Both in few decimal digits, so that every node's numbers are short:
+    // the step rounded down to six significant digits, the origin down to
+    // a millionth of the box's longest side (the grid keeps room for that).
     const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    const double size = std::max({extent, std::abs(lo[0]), std::abs(lo[1]), std::abs(lo[2])});
-    if (!(size > 0)) return;
-    const double unit = std::pow(10.0, std::floor(std::log10(size)) - 5);
-    for (int a = 0; a < 3; ++a) grid_origin_[a] = Rounded(std::floor(lo[a] / unit), unit);
-    if (extent > 0) {
-      const double step = extent / kGridSteps;
-      const double step_unit = std::pow(10.0, std::floor(std::log10(step)) - 5);
-      grid_step_ = Rounded(std::floor(step / step_unit), step_unit);
-      if (grid_step_ > step) grid_step_ = Rounded(std::floor(step / step_unit) - 1, step_unit);
+    if (!(extent > 0)) {
+      grid_origin_ = lo;
+      return;
     }
+    const int unit = static_cast<int>(std::floor(std::log10(extent))) - 5;
+    for (int a = 0; a < 3; ++a) grid_origin_[a] = Decimal(std::floor(lo[a] / std::pow(10.0, unit)), unit);
+    const double step = extent / kGridSteps;
+    const int step_unit = static_cast<int>(std::floor(std::log10(step))) - 5;
+    const double count = std::floor(step / std::pow(10.0, step_unit));
+    grid_step_ = Decimal(count, step_unit);
+    if (grid_step_ > step) grid_step_ = Decimal(count - 1, step_unit);
   }
 
-  // count units, as the double that its shortest decimal text gives.
-  static double Rounded(double count, double unit) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6g", count * unit);
+  // count times 10 to the power exponent, as the double nearest that
+  // decimal (whose shortest text is that decimal's digits).
+  static double Decimal(double count, int exponent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0fe%d", count, exponent);
     return std::strtod(text, nullptr);
   }
 

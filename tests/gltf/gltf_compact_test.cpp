@@ -31,32 +31,35 @@ using namespace test;
 using nlohmann::json;
 
 // Plate: 3 x 2 quads; Arm: 2 quads above it; Still: a square that never
-// moves; Rod: two beams below.
-const char* const kFourParts =
-    "** CONTROL PARAMETERS\n"
-    "   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC\n"
-    " 25 25 11 4 4 2 0\n"
-    "** NODE INFORMATION\n"
-    " 1 0 0 0\n 2 1 0 0\n 3 2 0 0\n 4 3 0 0\n"
-    " 5 0 1 0\n 6 1 1 0\n 7 2 1 0\n 8 3 1 0\n"
-    " 9 0 2 0\n 10 1 2 0\n 11 2 2 0\n 12 3 2 0\n"
-    " 13 0 3 0\n 14 1 3 0\n 15 2 3 0\n 16 0 4 0\n 17 1 4 0\n 18 2 4 0\n"
-    " 19 5 0 0\n 20 6 0 0\n 21 6 1 0\n 22 5 1 0\n"
-    " 23 0 -1 0\n 24 1 -1 0\n 25 2 -1 0\n"
-    "** ELEMENT INFORMATION\n"
-    " 4 1 1 2 6 5\n 4 1 2 3 7 6\n 4 1 3 4 8 7\n 4 1 5 6 10 9\n 4 1 6 7 11 10\n 4 1 7 8 12 11\n"
-    " 4 2 13 14 17 16\n 4 2 14 15 18 17\n"
-    " 4 3 19 20 21 22\n"
-    " 2 4 23 24\n 2 4 24 25\n"
-    "** PART INFORMATION\n"
-    " Plate         1   0  \n"
-    " Arm         2   0  \n"
-    " Still         3   0  \n"
-    " Rod         4   0  \n"
-    "** TIME SPACING INFORMATION\n"
-    " 1   1\n"
-    " 2   1\n"
-    "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\n";
+// moves; Rod: two beams below. All of it shifted by shift along x.
+std::string FourParts(double shift) {
+  const double kNodes[25][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 2},
+                                {1, 2}, {2, 2}, {3, 2}, {0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {2, 4},
+                                {5, 0}, {6, 0}, {6, 1}, {5, 1}, {0, -1}, {1, -1}, {2, -1}};
+  std::string text =
+      "** CONTROL PARAMETERS\n"
+      "   NNOD, NNOD_temp, NELE, NPAT, NPAT_temp, NTIM,  NSEC\n"
+      " 25 25 11 4 4 2 0\n"
+      "** NODE INFORMATION\n";
+  for (int n = 0; n < 25; ++n)
+    text += " " + std::to_string(n + 1) + " " + std::to_string(kNodes[n][0] + shift) + " " +
+            std::to_string(kNodes[n][1]) + " 0\n";
+  return text +
+         "** ELEMENT INFORMATION\n"
+         " 4 1 1 2 6 5\n 4 1 2 3 7 6\n 4 1 3 4 8 7\n 4 1 5 6 10 9\n 4 1 6 7 11 10\n 4 1 7 8 12 11\n"
+         " 4 2 13 14 17 16\n 4 2 14 15 18 17\n"
+         " 4 3 19 20 21 22\n"
+         " 2 4 23 24\n 2 4 24 25\n"
+         "** PART INFORMATION\n"
+         " Plate         1   0  \n"
+         " Arm         2   0  \n"
+         " Still         3   0  \n"
+         " Rod         4   0  \n"
+         "** TIME SPACING INFORMATION\n"
+         " 1   1\n"
+         " 2   1\n"
+         "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\n";
+}
 
 struct Scene {
   json doc;
@@ -112,11 +115,13 @@ std::vector<std::vector<std::size_t>> Primitives(const Scene& s, const json& nod
   return list;
 }
 
-class GltfCompact : public InTempFolder {
+// Near the origin, and far from it: rounding the grid's origin to a short
+// decimal must not widen the grid.
+class GltfCompact : public InTempFolder, public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
     InTempFolder::SetUp();
-    WriteFile("four.dat", kFourParts);
+    WriteFile("four.dat", FourParts(GetParam()));
     // Plate's node 6 moves a little (a few steps), Arm's node 15 far (more
     // steps than a byte holds), Rod's node 24 a little; Still never moves.
     WriteFile("four.tme", HistoryState("1.0", {" 6 0.01 0 0", " 15 1.5 0 0", " 24 0 0 0.004"}) +
@@ -133,7 +138,7 @@ class GltfCompact : public InTempFolder {
   Scene plain_, compact_;
 };
 
-TEST_F(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
+TEST_P(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
   // One grid for every part, no coarser than 16383 steps over the longest
   // side of the box of every frame.
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
@@ -142,10 +147,12 @@ TEST_F(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
       for (const auto& p : frame)
         for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
   const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  double far = 0;  // the plain scene's floats are this far off
+  for (int a = 0; a < 3; ++a) far = std::max({far, std::abs(lo[a]), std::abs(hi[a])});
   const json& grid = *NodeNamed(compact_.doc, "Plate");
   const double step = grid["scale"][0];
-  EXPECT_LE(step, extent / 16383);
-  EXPECT_GT(step, extent / 16383 * (1 - 1e-5));
+  EXPECT_LE(step, (extent + 1.2e-7 * far) / 16383);
+  EXPECT_GT(step, (extent - 1.2e-7 * far) / 16383 * (1 - 1e-5));
 
   struct Case {
     const char* part;
@@ -157,6 +164,8 @@ TEST_F(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
     const json& plain_node = *NodeNamed(plain_.doc, c.part);
     EXPECT_EQ(node["translation"], grid["translation"]);
     EXPECT_EQ(node["scale"], grid["scale"]);
+    const json& position = compact_.doc["accessors"][PrimitiveOf(compact_.doc, node)["attributes"]["POSITION"].get<int>()];
+    for (int a = 0; a < 3; ++a) EXPECT_LE(position["max"][a].get<int>(), 16383);
     const auto frames = Frames(compact_, node), expected = Frames(plain_, plain_node);
     // The undeformed model at time 0, then the two states.
     ASSERT_EQ(frames.size(), 4u);
@@ -178,7 +187,9 @@ TEST_F(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
       ++uses[plain_vertex[i]];
       for (std::size_t f = 0; f < frames.size(); ++f)
         for (int a = 0; a < 3; ++a)
-          EXPECT_NEAR(frames[f][i][a], expected[f][plain_vertex[i]][a], (f == 0 ? step / 2 : step) + 1e-6)
+          // (and the plain scene's float rounding)
+          EXPECT_NEAR(frames[f][i][a], expected[f][plain_vertex[i]][a],
+                      (f == 0 ? step / 2 : step) + 1e-6 + 1.2e-7 * std::abs(expected[f][plain_vertex[i]][a]))
               << "vertex " << i << " frame " << f << " axis " << a;
     }
     EXPECT_EQ(uses, std::vector<int>(n, 1));
@@ -205,7 +216,7 @@ TEST_F(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
 
 // Accessors of one kind share a view: every part's positions, and in the
 // compact scene every byte-sized morph offset, each at its own offset.
-TEST_F(GltfCompact, AccessorsOfOneKindShareAView) {
+TEST_P(GltfCompact, AccessorsOfOneKindShareAView) {
   for (const Scene* s : {&plain_, &compact_}) {
     SCOPED_TRACE(s == &plain_ ? "plain" : "compact");
     std::vector<std::pair<int, std::size_t>> positions, indices;
@@ -226,6 +237,8 @@ TEST_F(GltfCompact, AccessorsOfOneKindShareAView) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shifts, GltfCompact, ::testing::Values(0.0, 1000.0));
 
 // The views themselves: alignment inside a shared view, a new view once one
 // is full, and coded views that decode to every accessor's bytes.
