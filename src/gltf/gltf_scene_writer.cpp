@@ -420,7 +420,7 @@ class DocumentBuilder {
     json mesh = {{"name", GltfPartName(s_, p)}};
     if (!targets.empty()) {
       primitive["targets"] = std::move(targets);
-      mesh["weights"] = std::vector<double>(static_cast<std::size_t>(FrameCount()), 0.0);
+      mesh["weights"] = std::vector<int>(static_cast<std::size_t>(FrameCount()), 0);  // "0", not "0.0"
     }
     mesh["primitives"] = json::array({std::move(primitive)});
     meshes_text_ += meshes_ == 0 ? '[' : ',';
