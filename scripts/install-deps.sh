@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build and test.
+# Installs the Debian packages the project needs to build and test
+# (scripts/install-deps.sh --bench: and to run the benchmarks).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -13,6 +14,11 @@ packages=(
   chromium
   clang libclang-rt-dev  # fuzz/run.sh: libFuzzer and the sanitizers' runtimes
 )
+# --bench: also what the benchmarks compare against (gltfpack, the peer of
+# the compact glTF scene in bench/gltf-compact-bench.sh); the tests need none.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(gltfpack)
+fi
 # Node.js runs the browser checks of the scenes; machines that bring their
 # own Node.js keep it.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <unordered_set>
+
+#include <meshoptimizer.h>
 
 #include "common/text_file_writer.h"
 #include "gltf/gltf_binary.h"
@@ -41,7 +45,9 @@ constexpr double kViewOrientation[7][4] = {
     {0.99999999, 0, 0, 1.55079899},                           // Left_Side
 };
 
-constexpr double kShortScale = 32767.0;
+// The compact scene's positions: unsigned integers of this many steps
+// over the longest side of the model's box (over every frame).
+constexpr double kGridSteps = 16383.0;
 
 const char* KindName(std::int32_t iTYPE) {
   switch (iTYPE) {
@@ -86,7 +92,7 @@ void Bounds(const T* v, std::size_t count, std::size_t stride, std::vector<doubl
 class DocumentBuilder {
  public:
   DocumentBuilder(const GltfScene& s, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors)
-      : s_(s), bin_(doc_, bin, views, accessors, s.compact) {}
+      : s_(s), bin_(doc_, bin, views, accessors) {}
 
   void Build() {
     doc_["asset"] = {{"version", "2.0"}, {"generator", std::string("Quarvis ") + QUARVIS_VERSION}};
@@ -107,6 +113,7 @@ class DocumentBuilder {
       largest_part_ = std::max(largest_part_, parts[p].nodes.size());
     }
     if (s_.frames) PlanKeys();
+    if (s_.compact) PlanGrid();
     for (std::size_t p = 0; p < parts.size(); ++p) children.push_back(AddPart(p));
     AddCameras(children);
     root["children"] = std::move(children);
@@ -170,6 +177,56 @@ class DocumentBuilder {
                          : s_.frames->Point(static_cast<std::size_t>(f), part.frame_slots[n]);
     const double k = s_.scene.k;
     return {k * p[0], k * p[1], k * p[2]};
+  }
+
+  // Vertex attributes of stride bytes, meshopt-coded in a compact scene.
+  enum Stream { kPositions, kTargets, kColours };
+  GltfViewKind Attributes(int stride, bool coded, Stream stream = kPositions) const {
+    return {MeshoptMode::kAttributes, stride, true, kGltfArrayBuffer, coded && s_.compact, stream};
+  }
+  // Values read by no vertex: key times and weights, raw result values,
+  // sparse targets.
+  static GltfViewKind Loose() { return {MeshoptMode::kAttributes, 4, false, 0, false}; }
+
+  // The compact scene's grid: one for every part (the node's translation
+  // and scale undo it), kGridSteps over the longest side of the box of
+  // every point in every frame.
+  void PlanGrid() {
+    Vec3 lo{0, 0, 0}, hi{0, 0, 0};
+    bool first = true;
+    for (const PartGeometry& part : *s_.parts)
+      for (std::int32_t f = s_.frames ? 0 : -1; f < std::max(FrameCount(), 0); ++f)
+        for (std::size_t n = 0; n < part.nodes.size(); ++n) {
+          const Vec3 p = Point(part, f, n);
+          for (int a = 0; a < 3; ++a) {
+            lo[a] = first ? p[a] : std::min(lo[a], p[a]);
+            hi[a] = first ? p[a] : std::max(hi[a], p[a]);
+          }
+          first = false;
+        }
+    // Both in few decimal digits, so that every node's numbers are short:
+    // the step rounded down to six significant digits, the origin down to
+    // a millionth of the box's longest side (the grid keeps room for that).
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    if (!(extent > 0)) {
+      grid_origin_ = lo;
+      return;
+    }
+    const int unit = static_cast<int>(std::floor(std::log10(extent))) - 5;
+    for (int a = 0; a < 3; ++a) grid_origin_[a] = Decimal(std::floor(lo[a] / std::pow(10.0, unit)), unit);
+    const double step = extent / kGridSteps;
+    const int step_unit = static_cast<int>(std::floor(std::log10(step))) - 5;
+    const double count = std::floor(step / std::pow(10.0, step_unit));
+    grid_step_ = Decimal(count, step_unit);
+    if (grid_step_ > step) grid_step_ = Decimal(count - 1, step_unit);
+  }
+
+  // count times 10 to the power exponent, as the double nearest that
+  // decimal (whose shortest text is that decimal's digits).
+  static double Decimal(double count, int exponent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0fe%d", count, exponent);
+    return std::strtod(text, nullptr);
   }
 
   // Materials, nodes, meshes and the animation are kept as text (one small
@@ -267,16 +324,48 @@ class DocumentBuilder {
     }
   }
 
+  // The compact scene's order: triangles in strips that a vertex cache
+  // reuses well (the strip order keeps neighbouring points next to each
+  // other better than the cache-only order, for the vertex coder), vertices
+  // in the order the indices first use them (those no index uses after
+  // them, as they were), which the meshopt coders code in fewest bytes.
+  // Every per-vertex stream goes through Vertex(): positions, targets,
+  // colours, texture coordinates and result values.
+  void OrderVertices(std::size_t vertices, bool lines) {
+    if (!lines) {
+      reordered_.resize(indices_.size());
+      meshopt_optimizeVertexCacheStrip(reordered_.data(), indices_.data(), indices_.size(), vertices);
+      indices_.swap(reordered_);
+    }
+    // reordered_: the new place of each point.
+    reordered_.assign(vertices, ~0u);
+    order_.clear();
+    for (std::uint32_t& i : indices_) {
+      if (reordered_[i] == ~0u) {
+        reordered_[i] = static_cast<std::uint32_t>(order_.size());
+        order_.push_back(i);
+      }
+      i = reordered_[i];
+    }
+    for (std::size_t n = 0; n < vertices; ++n)
+      if (reordered_[n] == ~0u) order_.push_back(static_cast<std::uint32_t>(n));
+  }
+
+  // The part's point that vertex i of the mesh shows.
+  std::size_t Vertex(std::size_t i) const { return order_.empty() ? i : order_[i]; }
+
   int AddIndices(std::size_t vertices, bool lines) {
     const MeshoptMode mode = lines ? MeshoptMode::kIndices : MeshoptMode::kTriangles;
     // 65535 is the largest unsigned short, which may not be an index.
     if (vertices <= 65535) {
       shorts_.assign(indices_.begin(), indices_.end());
-      const int view = bin_.CompressedView(shorts_.data(), shorts_.size(), 2, mode, kGltfElementArrayBuffer);
-      return bin_.Accessor(view, kGltfUnsignedShort, shorts_.size(), "SCALAR", {}, {});
+      const GltfPlace place = bin_.Place({mode, 2, false, kGltfElementArrayBuffer, s_.compact}, shorts_.data(),
+                                         shorts_.size() * 2);
+      return bin_.Accessor(place, kGltfUnsignedShort, shorts_.size(), "SCALAR", {}, {});
     }
-    const int view = bin_.CompressedView(indices_.data(), indices_.size(), 4, mode, kGltfElementArrayBuffer);
-    return bin_.Accessor(view, kGltfUnsignedInt, indices_.size(), "SCALAR", {}, {});
+    const GltfPlace place = bin_.Place({mode, 4, false, kGltfElementArrayBuffer, s_.compact}, indices_.data(),
+                                       indices_.size() * 4);
+    return bin_.Accessor(place, kGltfUnsignedInt, indices_.size(), "SCALAR", {}, {});
   }
 
   // Texture coordinates as a VRML browser makes them for a face set without
@@ -294,12 +383,12 @@ class DocumentBuilder {
     const double size = hi[axes[0]] - lo[axes[0]];
     floats_.resize(count * 2);
     for (std::size_t n = 0; n < count; ++n) {
-      const Vec3 p = Point(part, base, n);
+      const Vec3 p = Point(part, base, Vertex(n));
       floats_[2 * n] = size > 0 ? static_cast<float>((p[axes[0]] - lo[axes[0]]) / size) : 0.0f;
       floats_[2 * n + 1] = size > 0 ? static_cast<float>((p[axes[1]] - lo[axes[1]]) / size) : 0.0f;
     }
-    const int view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 8, kGltfArrayBuffer);
-    return bin_.Accessor(view, kGltfFloat, count, "VEC2", {}, {});
+    const GltfPlace place = bin_.Place(Attributes(8, false), floats_.data(), floats_.size() * sizeof(float));
+    return bin_.Accessor(place, kGltfFloat, count, "VEC2", {}, {});
   }
 
   int AddMesh(std::size_t p, json& node) {
@@ -309,8 +398,11 @@ class DocumentBuilder {
     BuildIndices(part, lines);
     if (count == 0 || indices_.empty()) return -1;
     const std::int32_t base = s_.frames ? 0 : -1;
+    order_.clear();
+    if (s_.compact) OrderVertices(count, lines);
 
-    json primitive = {{"mode", lines ? 1 : 4}, {"material", static_cast<int>(p)}};
+    json primitive = {{"material", static_cast<int>(p)}};
+    if (lines) primitive["mode"] = 1;  // triangles are the default
     json attributes;
     json targets = json::array();
     if (s_.compact)
@@ -328,7 +420,7 @@ class DocumentBuilder {
     json mesh = {{"name", GltfPartName(s_, p)}};
     if (!targets.empty()) {
       primitive["targets"] = std::move(targets);
-      mesh["weights"] = std::vector<double>(static_cast<std::size_t>(FrameCount()), 0.0);
+      mesh["weights"] = std::vector<int>(static_cast<std::size_t>(FrameCount()), 0);  // "0", not "0.0"
     }
     mesh["primitives"] = json::array({std::move(primitive)});
     meshes_text_ += meshes_ == 0 ? '[' : ',';
@@ -354,17 +446,17 @@ class DocumentBuilder {
     float rgb[3];
     base_bytes_.assign(count * 4, 0);
     for (std::size_t n = 0; n < count; ++n) {
-      RainbowColour(RangeFraction(series, values[n]), rgb);
+      RainbowColour(RangeFraction(series, values[Vertex(n)]), rgb);
       for (int c = 0; c < 3; ++c) base_bytes_[4 * n + c] = static_cast<std::uint8_t>(std::lround(rgb[c] * 255.0f));
     }
-    const int base_view = bin_.CompressedView(base_bytes_.data(), count, 4, MeshoptMode::kAttributes, kGltfArrayBuffer);
-    const int base = bin_.Accessor(base_view, kGltfUnsignedByte, count, "VEC3", {}, {}, true);
+    const GltfPlace base_place = bin_.Place(Attributes(4, true, kColours), base_bytes_.data(), base_bytes_.size());
+    const int base = bin_.Accessor(base_place, kGltfUnsignedByte, count, "VEC3", {}, {}, true);
     for (std::size_t f = 0; f < frames && f < targets.size(); ++f) {
       const float* at = values + f * count;
       bool changed = false;
       delta_bytes_.assign(count * 4, 0);
       for (std::size_t n = 0; n < count; ++n) {
-        RainbowColour(RangeFraction(series, at[n]), rgb);
+        RainbowColour(RangeFraction(series, at[Vertex(n)]), rgb);
         for (int c = 0; c < 3; ++c) {
           const float d = rgb[c] - base_bytes_[4 * n + c] / 255.0f;
           const long q = std::clamp(std::lround(d * 127.0f), -127L, 127L);
@@ -372,10 +464,10 @@ class DocumentBuilder {
           changed = changed || q != 0;
         }
       }
-      const int view = changed ? bin_.CompressedView(delta_bytes_.data(), count, 4, MeshoptMode::kAttributes,
-                                                     kGltfArrayBuffer)
-                               : ZeroView();
-      targets[f]["COLOR_0"] = bin_.Accessor(view, kGltfByte, count, "VEC3", {}, {}, true);
+      const GltfPlace place =
+          changed ? bin_.Place(Attributes(4, true, kColours), delta_bytes_.data(), delta_bytes_.size())
+                  : GltfPlace{ZeroView()};
+      targets[f]["COLOR_0"] = bin_.Accessor(place, kGltfByte, count, "VEC3", {}, {}, true);
     }
     return base;
   }
@@ -386,7 +478,8 @@ class DocumentBuilder {
   // elements of two.
   json AddResultValues(std::size_t p) {
     json list = json::array();
-    const std::size_t count = (*s_.parts)[p].nodes.size() * static_cast<std::size_t>(FrameCount());
+    const std::size_t vertices = (*s_.parts)[p].nodes.size();
+    const std::size_t count = vertices * static_cast<std::size_t>(FrameCount());
     const std::vector<ResultSeries>& all = s_.results->Series();
     for (std::size_t r = 0; r < all.size(); ++r) {
       if (!all[r].covered[p] || count == 0) continue;
@@ -394,14 +487,17 @@ class DocumentBuilder {
       int accessor = -1;
       if (s_.compact) {
         shorts_.assign(count + count % 2, 0);
-        for (std::size_t i = 0; i < count; ++i)
-          shorts_[i] = static_cast<std::uint16_t>(
-              std::lround(std::clamp(RangeFraction(all[r], values[i]), 0.0, 1.0) * 65535.0));
-        const int view = bin_.CompressedView(shorts_.data(), shorts_.size() / 2, 4, MeshoptMode::kAttributes, 0, false);
-        accessor = bin_.Accessor(view, kGltfUnsignedShort, count, "SCALAR", {}, {}, true);
+        for (std::size_t i = 0; i < count; ++i) {
+          const float value = values[i - i % vertices + Vertex(i % vertices)];
+          shorts_[i] =
+              static_cast<std::uint16_t>(std::lround(std::clamp(RangeFraction(all[r], value), 0.0, 1.0) * 65535.0));
+        }
+        const GltfPlace place = bin_.Place({MeshoptMode::kAttributes, 4, false, 0, true}, shorts_.data(),
+                                           shorts_.size() * 2);
+        accessor = bin_.Accessor(place, kGltfUnsignedShort, count, "SCALAR", {}, {}, true);
       } else {
-        const int view = bin_.View(values, count * sizeof(float), 0, 0);
-        accessor = bin_.Accessor(view, kGltfFloat, count, "SCALAR", {}, {});
+        const GltfPlace place = bin_.Place(Loose(), values, count * sizeof(float));
+        accessor = bin_.Accessor(place, kGltfFloat, count, "SCALAR", {}, {});
       }
       list.push_back({{"name", ResultName(all[r].request)}, {"accessor", accessor}});
     }
@@ -417,12 +513,20 @@ class DocumentBuilder {
     if (zero_view_ >= 0) return zero_view_;
     if (s_.compact) {
       const std::vector<std::int16_t> zeros(largest_part_ * 4, 0);
-      zero_view_ = bin_.CompressedView(zeros.data(), largest_part_, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
+      zero_view_ = bin_.View(Attributes(8, true), zeros.data(), largest_part_);
     } else {
       const std::vector<float> zeros(largest_part_ * 3, 0.0f);
-      zero_view_ = bin_.View(zeros.data(), zeros.size() * sizeof(float), 12, kGltfArrayBuffer);
+      zero_view_ = bin_.View(Attributes(12, false), zeros.data(), largest_part_);
     }
     return zero_view_;
+  }
+
+  // A sparse accessor's indices or values (component_type 0: left out).
+  static json SparsePart(GltfPlace place, int component_type) {
+    json part = {{"bufferView", place.view}};
+    if (place.offset > 0) part["byteOffset"] = place.offset;
+    if (component_type > 0) part["componentType"] = component_type;
+    return part;
   }
 
   // Plain scene: float positions of the first frame; each frame's target as
@@ -437,8 +541,8 @@ class DocumentBuilder {
     }
     std::vector<double> lo, hi;
     Bounds(base_.data(), count, 3, lo, hi);
-    const int view = bin_.View(base_.data(), base_.size() * sizeof(float), 12, kGltfArrayBuffer);
-    const int position = bin_.Accessor(view, kGltfFloat, count, "VEC3", lo, hi);
+    const GltfPlace place = bin_.Place(Attributes(12, false), base_.data(), base_.size() * sizeof(float));
+    const int position = bin_.Accessor(place, kGltfFloat, count, "VEC3", lo, hi);
 
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
       floats_.resize(count * 3);
@@ -455,78 +559,101 @@ class DocumentBuilder {
       Bounds(floats_.data(), count, 3, lo, hi);
       int target = -1;
       if (moved_.empty()) {
-        target = bin_.Accessor(ZeroView(), kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
+        target = bin_.Accessor({ZeroView()}, kGltfFloat, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
       } else if (moved_.size() * 16 < count * 12) {
         // Sparse: the indices and values of the moved points only; the
         // bounds include the zeros of the others.
         for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], 0.0), hi[a] = std::max(hi[a], 0.0);
-        const int index_view = bin_.View(moved_.data(), moved_.size() * 4, 0, 0);
+        const GltfPlace index_place = bin_.Place(Loose(), moved_.data(), moved_.size() * 4);
         sparse_values_.resize(moved_.size() * 3);
         for (std::size_t i = 0; i < moved_.size(); ++i)
           std::memcpy(&sparse_values_[3 * i], &floats_[3 * moved_[i]], 3 * sizeof(float));
-        const int value_view = bin_.View(sparse_values_.data(), sparse_values_.size() * sizeof(float), 0, 0);
-        target = bin_.Accessor(ZeroView(), kGltfFloat, count, "VEC3", lo, hi, false,
+        const GltfPlace value_place =
+            bin_.Place(Loose(), sparse_values_.data(), sparse_values_.size() * sizeof(float));
+        target = bin_.Accessor({ZeroView()}, kGltfFloat, count, "VEC3", lo, hi, false,
                                {{"count", moved_.size()},
-                                {"indices", {{"bufferView", index_view}, {"componentType", kGltfUnsignedInt}}},
-                                {"values", {{"bufferView", value_view}}}});
+                                {"indices", SparsePart(index_place, kGltfUnsignedInt)},
+                                {"values", SparsePart(value_place, 0)}});
       } else {
-        const int target_view = bin_.View(floats_.data(), floats_.size() * sizeof(float), 12, kGltfArrayBuffer);
-        target = bin_.Accessor(target_view, kGltfFloat, count, "VEC3", lo, hi);
+        const GltfPlace place =
+            bin_.Place(Attributes(12, false, kTargets), floats_.data(), floats_.size() * sizeof(float));
+        target = bin_.Accessor(place, kGltfFloat, count, "VEC3", lo, hi);
       }
       targets.push_back({{"POSITION", target}});
     }
     return position;
   }
 
-  // Compact scene: positions as normalized shorts of the part's own box
-  // over all frames (the node's translation and scale undo that), targets
-  // as differences of those shorts, all meshopt-coded.
+  // Compact scene: positions as unsigned shorts on the scene's grid (the
+  // node's translation and scale undo it); each frame's target as the
+  // difference on that grid, in signed bytes when every difference of the
+  // part fits one, else in shorts; all meshopt-coded.
   int AddQuantizedPositions(std::size_t p, std::int32_t base, json& node, json& targets) {
     const PartGeometry& part = (*s_.parts)[p];
     const std::size_t count = part.nodes.size();
-    Vec3 lo = Point(part, base, 0), hi = lo;
-    for (std::int32_t f = s_.frames ? 0 : -1; f < std::max(FrameCount(), 0); ++f)
-      for (std::size_t n = 0; n < count; ++n) {
-        const Vec3 p = Point(part, f, n);
-        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-      }
-    const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
-    double half = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) / 2;
-    // Points take half the range, so that a difference of two fits a short.
-    const double scale = half > 0 ? 2 * half : 1.0;
-    node["translation"] = {centre[0], centre[1], centre[2]};
-    node["scale"] = {scale, scale, scale};
-    node_scale_[p] = scale;
+    node["translation"] = {grid_origin_[0], grid_origin_[1], grid_origin_[2]};
+    node["scale"] = {grid_step_, grid_step_, grid_step_};
+    node_scale_[p] = grid_step_;
 
-    auto quantize = [&](std::int32_t f, std::vector<std::int16_t>& q) {
-      q.assign(count * 4, 0);
+    base_points_.resize(count);
+    for (std::size_t n = 0; n < count; ++n) base_points_[n] = Point(part, base, Vertex(n));
+    // A frame's offsets: the motion from the base rounded to the grid (not
+    // the difference of the two rounded points, whose rounding noise costs
+    // the coder about a bit an axis where a part moves as a whole); a
+    // point is then within a step of its place in every frame, within half
+    // a step in the base.
+    auto offsets = [&](std::int32_t f, std::vector<std::int32_t>& q) {
+      q.resize(count * 3);
       for (std::size_t n = 0; n < count; ++n) {
-        const Vec3 p = Point(part, f, n);
+        const Vec3 to = Point(part, f, Vertex(n));
         for (int a = 0; a < 3; ++a)
-          q[4 * n + a] = static_cast<std::int16_t>(std::lround((p[a] - centre[a]) / scale * kShortScale));
+          q[3 * n + a] = static_cast<std::int32_t>(std::lround((to[a] - base_points_[n][a]) / grid_step_));
       }
     };
-    quantize(base, base_q_);
-    std::vector<double> blo, bhi;
-    Bounds(base_q_.data(), count, 4, blo, bhi);
-    const int view = bin_.CompressedView(base_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
-    const int position = bin_.Accessor(view, kGltfShort, count, "VEC3", blo, bhi, true);
+    shorts_.assign(count * 4, 0);
+    for (std::size_t n = 0; n < count; ++n)
+      for (int a = 0; a < 3; ++a)
+        shorts_[4 * n + a] = static_cast<std::uint16_t>(
+            std::clamp(std::lround((base_points_[n][a] - grid_origin_[a]) / grid_step_), 0L, 65535L));
+    std::vector<double> lo, hi;
+    Bounds(shorts_.data(), count, 4, lo, hi);
+    const GltfPlace place = bin_.Place(Attributes(8, true), shorts_.data(), shorts_.size() * 2);
+    const int position = bin_.Accessor(place, kGltfUnsignedShort, count, "VEC3", lo, hi);
+    if (FrameCount() == 0) return position;
 
-    for (std::int32_t f = 0; f < FrameCount(); ++f) {
-      quantize(f, frame_q_);
-      bool moved = false;
-      for (std::size_t i = 0; i < frame_q_.size(); ++i) {
-        frame_q_[i] = static_cast<std::int16_t>(frame_q_[i] - base_q_[i]);
-        moved = moved || frame_q_[i] != 0;
+    // The largest motion decides the targets' type.
+    double largest = 0;
+    for (std::int32_t f = 0; f < FrameCount(); ++f)
+      for (std::size_t n = 0; n < count; ++n) {
+        const Vec3 to = Point(part, f, Vertex(n));
+        for (int a = 0; a < 3; ++a) largest = std::max(largest, std::abs(to[a] - base_points_[n][a]));
       }
+    const bool bytes = std::lround(largest / grid_step_) <= 127;
+    const int type = bytes ? kGltfByte : kGltfShort;
+    int unmoved = -1;  // the accessor of every target in which no point moves
+    for (std::int32_t f = 0; f < FrameCount(); ++f) {
+      bool moved = false;
+      offsets(f, frame_q_);
+      for (std::int32_t q : frame_q_) moved = moved || q != 0;
       int target = -1;
       if (!moved) {
-        target = bin_.Accessor(ZeroView(), kGltfShort, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, true);
+        if (unmoved < 0) unmoved = bin_.Accessor({ZeroView()}, type, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
+        target = unmoved;
       } else {
-        Bounds(frame_q_.data(), count, 4, blo, bhi);
-        const int target_view =
-            bin_.CompressedView(frame_q_.data(), count, 8, MeshoptMode::kAttributes, kGltfArrayBuffer);
-        target = bin_.Accessor(target_view, kGltfShort, count, "VEC3", blo, bhi, true);
+        Bounds(frame_q_.data(), count, 3, lo, hi);
+        GltfPlace at;
+        if (bytes) {
+          delta_bytes_.assign(count * 4, 0);
+          for (std::size_t n = 0; n < count; ++n)
+            for (int a = 0; a < 3; ++a) delta_bytes_[4 * n + a] = static_cast<std::int8_t>(frame_q_[3 * n + a]);
+          at = bin_.Place(Attributes(4, true, kTargets), delta_bytes_.data(), delta_bytes_.size());
+        } else {
+          delta_shorts_.assign(count * 4, 0);
+          for (std::size_t n = 0; n < count; ++n)
+            for (int a = 0; a < 3; ++a) delta_shorts_[4 * n + a] = static_cast<std::int16_t>(frame_q_[3 * n + a]);
+          at = bin_.Place(Attributes(8, true, kTargets), delta_shorts_.data(), delta_shorts_.size() * 2);
+        }
+        target = bin_.Accessor(at, type, count, "VEC3", lo, hi);
       }
       targets.push_back({{"POSITION", target}});
     }
@@ -559,10 +686,10 @@ class DocumentBuilder {
     for (std::size_t j = 0; j < times.size(); ++j) weights[j * frames + frame_of_key[j]] = 1.0f;
 
     json samplers = json::array(), channels = json::array();
-    const int time_view = bin_.View(times.data(), times.size() * sizeof(float), 0, 0);
-    const int input = bin_.Accessor(time_view, kGltfFloat, times.size(), "SCALAR", {times.front()}, {times.back()});
-    const int weight_view = bin_.View(weights.data(), weights.size() * sizeof(float), 0, 0);
-    const int output = bin_.Accessor(weight_view, kGltfFloat, weights.size(), "SCALAR", {}, {});
+    const GltfPlace time_place = bin_.Place(Loose(), times.data(), times.size() * sizeof(float));
+    const int input = bin_.Accessor(time_place, kGltfFloat, times.size(), "SCALAR", {times.front()}, {times.back()});
+    const GltfPlace weight_place = bin_.Place(Loose(), weights.data(), weights.size() * sizeof(float));
+    const int output = bin_.Accessor(weight_place, kGltfFloat, weights.size(), "SCALAR", {}, {});
     const std::vector<PartGeometry>& parts = *s_.parts;
     for (std::size_t p = 0; p < parts.size(); ++p) {
       if (mesh_of_part_[p] < 0) continue;
@@ -583,10 +710,10 @@ class DocumentBuilder {
         in = {0.0f, std::nextafter(until, std::numeric_limits<float>::infinity())};
         out = {s, s, s, 0, 0, 0};
       }
-      const int in_view = bin_.View(in.data(), in.size() * sizeof(float), 0, 0);
-      const int in_accessor = bin_.Accessor(in_view, kGltfFloat, in.size(), "SCALAR", {in.front()}, {in.back()});
-      const int out_view = bin_.View(out.data(), out.size() * sizeof(float), 0, 0);
-      const int out_accessor = bin_.Accessor(out_view, kGltfFloat, out.size() / 3, "VEC3", {}, {});
+      const GltfPlace in_place = bin_.Place(Loose(), in.data(), in.size() * sizeof(float));
+      const int in_accessor = bin_.Accessor(in_place, kGltfFloat, in.size(), "SCALAR", {in.front()}, {in.back()});
+      const GltfPlace out_place = bin_.Place(Loose(), out.data(), out.size() * sizeof(float));
+      const int out_accessor = bin_.Accessor(out_place, kGltfFloat, out.size() / 3, "VEC3", {}, {});
       samplers.push_back({{"input", in_accessor}, {"output", out_accessor}, {"interpolation", "STEP"}});
       channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", p + 1}, {"path", "scale"}}}});
     }
@@ -614,12 +741,17 @@ class DocumentBuilder {
   std::vector<std::pair<std::string, std::string>> kept_;  // mark, text
   int nodes_ = 0, meshes_ = 0;  // nodes after the root
   std::vector<double> node_scale_;
-  std::vector<std::uint32_t> indices_, moved_;
+  std::vector<std::uint32_t> indices_, reordered_, moved_;
+  std::vector<std::uint32_t> order_;  // the part's point of each vertex; empty: the same
   std::vector<std::uint16_t> shorts_;
   std::vector<float> base_, floats_, sparse_values_;
   std::vector<std::uint8_t> base_bytes_;
   std::vector<std::int8_t> delta_bytes_;
-  std::vector<std::int16_t> base_q_, frame_q_;
+  std::vector<std::int16_t> delta_shorts_;
+  std::vector<std::int32_t> frame_q_;
+  std::vector<Vec3> base_points_;
+  Vec3 grid_origin_{0, 0, 0};  // the compact scene's grid
+  double grid_step_ = 1.0;
 };
 
 void PutU32(TextOutput& out, std::uint32_t v) {

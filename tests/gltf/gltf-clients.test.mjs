@@ -17,10 +17,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { validateBytes } from "gltf-validator";
-import { AnimationMixer, LoopOnce, Vector3 } from "three";
+import { AnimationMixer, LoopOnce, Matrix3, Vector3 } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { readVrmlReference } from "./vrml-reference.mjs";
+import { bufferViews, parseGlb } from "../../web/gltf/glb.js";
+import { buildScene } from "../../web/gltf/build-scene.js";
 
 // GLTFLoader reaches image addresses through the browser's global "self".
 globalThis.self ??= globalThis;
@@ -233,6 +235,68 @@ function assertPointsNear(actual, expected, tolerance, what) {
         assert.fail(`${what}: point ${i} axis ${a}: ${actual[i][a]} instead of ${expected[i][a]} (within ${tolerance})`);
 }
 
+// The reference point each vertex shows: one whose place in every frame is
+// within tolerance of the vertex's (frames: per frame, the points), each
+// reference point taken once where points coincide.
+function matchVertices(frames, expected, tolerance, what) {
+  const cell = Math.max(4 * tolerance, 1e-9);
+  const key = (p) => p.map((x) => Math.floor(x / cell)).join(",");
+  const buckets = new Map();
+  expected[0].forEach((p, j) => {
+    const k = key(p);
+    if (!buckets.has(k)) buckets.set(k, []);
+    buckets.get(k).push(j);
+  });
+  assert.equal(frames[0].length, expected[0].length, what + ": point count");
+  const taken = new Uint8Array(expected[0].length);
+  return frames[0].map((p, i) => {
+    const candidates = [];
+    const c = p.map((x) => Math.floor(x / cell));
+    for (let dx = -1; dx <= 1; ++dx)
+      for (let dy = -1; dy <= 1; ++dy)
+        for (let dz = -1; dz <= 1; ++dz) candidates.push(...(buckets.get([c[0] + dx, c[1] + dy, c[2] + dz].join(",")) ?? []));
+    const near = candidates.filter((j) =>
+      frames.every((points, f) => points[i].every((x, a) => Math.abs(x - expected[f][j][a]) <= tolerance)));
+    const j = near.find((k) => !taken[k]) ?? near[0];
+    if (j === undefined) assert.fail(`${what}: vertex ${i} is no point of the VRML scene in every frame`);
+    taken[j] = 1;
+    return j;
+  });
+}
+
+// The viewer's own reader (web/gltf, the worker's) takes the file as
+// three.js does: each part's points in the root's frame and each morph
+// target's offsets (null where nothing moves), the same vertex for vertex.
+function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, tolerance) {
+  const { json, bin } = parseGlb(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+  const { record } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  for (const part of record.parts) {
+    if (part.batch < 0) continue;
+    const batch = record.batches[part.batch], entry = batch.parts[part.entry];
+    const node = partNodes.find((n) => fileName(n) === part.name);
+    const matrix = initial.get(node.name);
+    const position = node.geometry.attributes.position;
+    assert.equal(entry.vCount, position.count, part.name + " vertices");
+    const v = new Vector3();
+    const near = (a, b, what) => {
+      if (!(Math.abs(a - b) <= tolerance)) assert.fail(`${part.name} ${what}: ${a} instead of ${b}`);
+    };
+    for (let i = 0; i < position.count; ++i) {
+      v.fromBufferAttribute(position, i).applyMatrix4(matrix);
+      v.toArray().forEach((x, a) => near(batch.base[3 * (entry.vStart + i) + a], x, `point ${i}`));
+    }
+    const targets = node.geometry.morphAttributes.position ?? [];
+    const linear = new Matrix3().setFromMatrix4(matrix);  // offsets take no translation
+    assert.equal(entry.targets.length, targets.length, part.name + " targets");
+    targets.forEach((target, f) => {
+      for (let i = 0; i < target.count; ++i) {
+        v.fromBufferAttribute(target, i).applyMatrix3(linear);
+        v.toArray().forEach((x, a) => near(entry.targets[f]?.[3 * i + a] ?? 0, x, `frame ${f} point ${i}`));
+      }
+    });
+  }
+}
+
 function polygonCount(mesh) {
   const index = mesh.geometry.index;
   return mesh.isLineSegments ? index.count / 2 : index.count / 3;
@@ -276,6 +340,7 @@ for (const c of cases) {
           assert.equal(gltf.animations.length, 0);
         }
         const initial = new Map(partNodes.map((n) => [n.name, n.matrix.clone()]));
+        if (!c.texture) assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, 2e-5 * reference.size);
         const seconds = (key) => key * kDuration;
         const at = (time) => {
           action.reset().play();
@@ -293,24 +358,34 @@ for (const c of cases) {
           assert.ok(mesh, node.name + " has a mesh");
           assert.equal(polygonCount(mesh), part.polygons, node.name + (mesh.isLineSegments ? " lines" : " triangles"));
           assert.equal(!!mesh.isLineSegments, part.lines);
-          // Positions as stored: float, or shorts of the part's box.
-          const quantum = kind === "compact" ? node.scale.x / 32767 : 0;
+          // Positions as stored: float, or unsigned shorts of the scene's
+          // grid (within a step of the point in every frame).
+          const quantum = kind === "compact" ? gltf.parser.json.nodes[gltf.parser.associations.get(node).nodes].scale[0] : 0;
           const tolerance = 2e-5 * reference.size + quantum;
           if (!keys) {
-            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.points, tolerance, node.name);
+            const points = scenePoints(mesh, initial.get(node.name));
+            // The compact scene orders the vertices for its coders.
+            const order = kind === "compact" ? matchVertices([points], [part.points], tolerance, node.name)
+                                             : points.map((_, i) => i);
+            assertPointsNear(points, order.map((j) => part.points[j]), tolerance, node.name);
             continue;
           }
           assert.equal(mesh.geometry.morphAttributes.position.length, keys.length, "one target per state");
+          const frames = [];
           for (let f = 0; f < keys.length; ++f) {
             at(seconds(keys[f]));
-            assertPointsNear(scenePoints(mesh, initial.get(node.name)), part.frames[f], tolerance,
-                             `${node.name} frame ${f}`);
+            frames.push(scenePoints(mesh, initial.get(node.name)));
           }
+          const order = kind === "compact" ? matchVertices(frames, part.frames, tolerance, node.name)
+                                           : frames[0].map((_, i) => i);
+          for (let f = 0; f < keys.length; ++f)
+            assertPointsNear(frames[f], order.map((j) => part.frames[f][j]), tolerance, `${node.name} frame ${f}`);
           // Half-way between two frames the points are half-way too.
           const f = keys.length - 2;
           at(seconds((keys[f] + keys[f + 1]) / 2));
           const middle = part.frames[f].map((p, i) => p.map((x, a) => (x + part.frames[f + 1][i][a]) / 2));
-          assertPointsNear(scenePoints(mesh, initial.get(node.name)), middle, tolerance, `${node.name} between frames`);
+          assertPointsNear(scenePoints(mesh, initial.get(node.name)), order.map((j) => middle[j]), tolerance,
+                           `${node.name} between frames`);
         }
 
         // Deleted parts: at every key shown exactly when the VRML deletion

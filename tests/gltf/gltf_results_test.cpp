@@ -77,10 +77,10 @@ class GltfResults : public InTempFolder {
     const std::size_t count = doc["accessors"][accessor]["count"];
     std::vector<double> xyz(count * 3);
     if (compact) {
-      const std::vector<std::int16_t> q = AccessorValues<std::int16_t>(doc, binary, accessor, count * 4);
+      const std::vector<double> q = AccessorNumbers(doc, binary, accessor);
       for (std::size_t i = 0; i < count; ++i)
         for (int a = 0; a < 3; ++a)
-          xyz[3 * i + a] = node["translation"][a].get<double>() + q[4 * i + a] / 32767.0 * node["scale"][a].get<double>();
+          xyz[3 * i + a] = node["translation"][a].get<double>() + q[3 * i + a] * node["scale"][a].get<double>();
     } else {
       const std::vector<float> f = AccessorValues<float>(doc, binary, accessor, count * 3);
       xyz.assign(f.begin(), f.end());

@@ -149,13 +149,21 @@ TEST_F(GltfCompactPartSets, RequiresQuantizationAndMeshoptAndUndoesTheQuantizati
   EXPECT_EQ(doc_["extensionsRequired"], json({"KHR_mesh_quantization", "EXT_meshopt_compression"}));
   const json* door = Node(doc_, "Door.L");
   ASSERT_NE(door, nullptr);
-  // The unit square at z = 0: centre (0.5, 0.5, 0), side 1.
-  EXPECT_EQ((*door)["translation"], json({0.5, 0.5, 0.0}));
-  EXPECT_EQ((*door)["scale"], json({1.0, 1.0, 1.0}));
+  // One grid for every part: the model's box is the unit cube, 16383 steps
+  // of a step rounded down to six digits.
+  const double step = 6.10388e-05;
+  EXPECT_LE(step, 1.0 / 16383);
+  for (const json& node : doc_["nodes"]) {
+    if (!node.contains("mesh")) continue;
+    EXPECT_EQ(node["translation"], json({0.0, 0.0, 0.0})) << node["name"];
+    EXPECT_EQ(node["scale"], json({step, step, step})) << node["name"];
+  }
+  // The unit square at z = 0: unsigned shorts of the grid.
   const json& position = doc_["accessors"][doc_["meshes"][(*door)["mesh"].get<int>()]["primitives"][0]["attributes"]["POSITION"].get<int>()];
-  EXPECT_EQ(position["componentType"], 5122);
-  EXPECT_EQ(position["normalized"], true);
-  EXPECT_EQ(position["max"], json({16384, 16384, 0}));
+  EXPECT_EQ(position["componentType"], 5123);
+  EXPECT_FALSE(position.contains("normalized"));
+  EXPECT_EQ(position["min"], json({0, 0, 0}));
+  EXPECT_EQ(position["max"], json({16383, 16383, 0}));
 }
 
 // Door with the piece Door_ts1 split off at time 0.5; states at 1 and 2.

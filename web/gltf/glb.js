@@ -95,6 +95,16 @@ export function readAccessor(json, views, index, asIntegers = false) {
       const source = new Type(view.bytes.buffer, at, a.count * itemSize);
       if (scale === 1) out.set(source);
       else for (let i = 0; i < source.length; ++i) out[i] = Math.max(source[i] * scale, -1);
+    } else if (stride % size === 0 && at % size === 0 && a.count > 0) {
+      // Items in a wider stride (a compact scene's VEC3 of shorts or bytes
+      // padded to 8 or 4 bytes): read through a typed array all the same.
+      const step = stride / size;
+      const source = new Type(view.bytes.buffer, at, (a.count - 1) * step + itemSize);
+      for (let i = 0, o = 0; i < a.count; ++i)
+        for (let c = 0; c < itemSize; ++c, ++o) {
+          const v = source[i * step + c];
+          out[o] = scale === 1 ? v : Math.max(v * scale, -1);
+        }
     } else {
       const data = new DataView(view.bytes.buffer, view.bytes.byteOffset, view.bytes.byteLength);
       for (let i = 0; i < a.count; ++i)
