@@ -13,6 +13,7 @@
 
 #include "common/text_file_writer.h"
 #include "gltf/gltf_binary.h"
+#include "gltf/gltf_ids.h"
 #include "gltf/gltf_materials.h"
 #include "gltf/gltf_results.h"
 #include "gltf/gltf_spill_file.h"
@@ -249,17 +250,27 @@ class DocumentBuilder {
   // the primitive needs are left out, as the VRML browsers leave them out,
   // and so are triangles whose corners repeat (half of a quadrilateral that
   // repeats a corner).
+  // The element of each triangle or line goes to drawn_elements_, in the
+  // same order (when the part says where its faces come from).
   void BuildIndices(const PartGeometry& part, bool lines) {
     indices_.clear();
-    auto triangle = [this](std::int32_t a, std::int32_t b, std::int32_t c) {
-      if (a != b && b != c && a != c)
-        indices_.insert(indices_.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+    drawn_elements_.clear();
+    const bool elements = part.face_elements.size() == part.faces.size();
+    std::int32_t element = -1;
+    auto triangle = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      if (a == b || b == c || a == c) return;
+      indices_.insert(indices_.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+      if (elements) drawn_elements_.push_back(element);
     };
-    for (const auto& face : part.faces) {
+    for (std::size_t f = 0; f < part.faces.size(); ++f) {
       std::int32_t c[4];
-      const int n = DrawnCorners(face, c);
+      const int n = DrawnCorners(part.faces[f], c);
+      if (elements) element = part.face_elements[f];
       if (lines) {
-        for (int i = 0; i + 1 < n; ++i) indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
+        for (int i = 0; i + 1 < n; ++i) {
+          indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
+          if (elements) drawn_elements_.push_back(element);
+        }
       } else if (n >= 3) {
         triangle(c[0], c[1], c[2]);
         if (n == 4) triangle(c[0], c[2], c[3]);
@@ -318,11 +329,15 @@ class DocumentBuilder {
     else
       attributes["POSITION"] = AddFloatPositions(part, base, targets);
     if (GltfPartTextured(s_, p)) attributes["TEXCOORD_0"] = AddTextureCoordinates(part, base);
+    json extras = json::object();
     if (s_.results) {
       if (GltfPartColoured(s_, p)) attributes["COLOR_0"] = AddColours(p, targets);
       json values = AddResultValues(p);
-      if (!values.empty()) primitive["extras"] = {{"results", std::move(values)}};
+      if (!values.empty()) extras["results"] = std::move(values);
     }
+    static const GltfElementIds kModelFileNumbers;
+    AddGltfIds(bin_, s_.compact, part, drawn_elements_, s_.element_ids ? *s_.element_ids : kModelFileNumbers, extras);
+    if (!extras.empty()) primitive["extras"] = std::move(extras);
     primitive["attributes"] = std::move(attributes);
     primitive["indices"] = AddIndices(count, lines);
     json mesh = {{"name", GltfPartName(s_, p)}};
@@ -615,6 +630,7 @@ class DocumentBuilder {
   int nodes_ = 0, meshes_ = 0;  // nodes after the root
   std::vector<double> node_scale_;
   std::vector<std::uint32_t> indices_, moved_;
+  std::vector<std::int32_t> drawn_elements_;  // the model element of each triangle or line of indices_
   std::vector<std::uint16_t> shorts_;
   std::vector<float> base_, floats_, sparse_values_;
   std::vector<std::uint8_t> base_bytes_;
