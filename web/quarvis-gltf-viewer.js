@@ -306,14 +306,31 @@ async function createViewer(host) {
   const corners = batchBox.isEmpty() ? [] : boxCorners(batchBox.min.toArray(), batchBox.max.toArray())
     .map((c) => new THREE.Vector3(...c).applyMatrix4(root.matrixWorld).toArray());
   if (corners.length === 0 && !box.isEmpty()) corners.push(...boxCorners(box.min.toArray(), box.max.toArray()));
+  // With a legend over the scene (at its left), the model is fitted to the
+  // picture right of it: the camera moves sideways so that the model's
+  // middle is in the middle of that part, and turns about the point ahead.
+  const legendWidth = () => {
+    const legend = sceneBox.querySelector(".quarvis-legend");
+    const width = sceneBox.clientWidth;
+    if (!legend || legend.hidden || !width) return 0;
+    const right = legend.getBoundingClientRect().right - sceneBox.getBoundingClientRect().left + 6;
+    return right > 0 && right < width / 2 ? right / width : 0;
+  };
   const fitTo = (quaternion, name) => {
     const axis = (x, y, z) => new THREE.Vector3(x, y, z).applyQuaternion(quaternion).toArray();
     const vfov = THREE.MathUtils.degToRad(camera.fov);
-    const smaller = camera.aspect >= 1 ? vfov : 2 * Math.atan(Math.tan(vfov / 2) * camera.aspect);
+    const covered = legendWidth();
+    const aspect = camera.aspect * (1 - covered);
+    const smaller = aspect >= 1 ? vfov : 2 * Math.atan(Math.tan(vfov / 2) * aspect);
     const back = axis(0, 0, 1);
-    const fit = corners.length ? fitDistance(corners, axis(1, 0, 0), axis(0, 1, 0), back, smaller, camera.aspect)
+    const fit = corners.length ? fitDistance(corners, axis(1, 0, 0), axis(0, 1, 0), back, smaller, aspect)
       : { centre: [0, 0, 0], distance: 1 };
-    const centre = new THREE.Vector3(...fit.centre), distance = fit.distance;
+    const distance = fit.distance;
+    // The free part's middle is at x = covered in normalized device
+    // coordinates; a point ahead at that distance shows there when the
+    // camera stands that far to its left.
+    const aside = covered * distance * Math.tan(vfov / 2) * camera.aspect;
+    const centre = new THREE.Vector3(...fit.centre).addScaledVector(new THREE.Vector3(...axis(1, 0, 0)), -aside);
     camera.position.copy(centre).addScaledVector(new THREE.Vector3(...back), distance);
     camera.quaternion.copy(quaternion);
     camera.up.set(0, 1, 0).applyQuaternion(quaternion);
@@ -693,6 +710,8 @@ async function createViewer(host) {
   await nextTask();
   const panel = await buildPanel(panelBox, adapter);
   status.remove();
+  // The legend is there now: the view is fitted around it.
+  if (sceneResults.length && boundView) showView(boundView);
 
   // The next animation time while playing: the pass length scales the
   // clip; stepping through states stops at each key on the way.
