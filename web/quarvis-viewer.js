@@ -601,7 +601,8 @@
       if (this.dynamic) {
         this.keyFractions = this.readKeyFractions();
         this.stepStates = { on: false, set: (on) => this.setStepping(on) };
-        this.scale = { value: 1, set: (s) => this.setScale(s) };
+        // this.scaling: the latest change of scale, until it is through.
+        this.scale = { value: 1, set: (s) => (this.scaling = this.setScale(s)) };
       }
       this.measure = { on: false, set: (on) => this.setMeasuring(on) };
     }
