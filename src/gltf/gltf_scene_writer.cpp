@@ -335,6 +335,8 @@ class DocumentBuilder {
       json values = AddResultValues(p);
       if (!values.empty()) extras["results"] = std::move(values);
     }
+    // The ids follow the vertex order of part.nodes and the primitive order
+    // of indices_: whatever reorders those must reorder the ids alike.
     static const GltfElementIds kModelFileNumbers;
     AddGltfIds(bin_, s_.compact, part, drawn_elements_, s_.element_ids ? *s_.element_ids : kModelFileNumbers, extras);
     if (!extras.empty()) primitive["extras"] = std::move(extras);
