@@ -155,6 +155,9 @@ async function createViewer(host) {
   try {
     const decoderUrl = addonUrl("libs/meshopt_decoder.module.js");
     const loaded = await loadSceneRecord(url, decoderUrl, onProgress);
+    // Received (a long while for a large record): the buffers in a task of
+    // their own.
+    await new Promise((r) => setTimeout(r, 0));
     if (loaded.record) model = modelFromRecord(loaded.record, uniforms);
     else {
       // Textured parts: three.js's loader, on the page.
@@ -200,6 +203,7 @@ async function createViewer(host) {
   let controls = null;
   let orbiting = false;
 
+  await nextTask();
   const { root, partNodes, batches, drawnAlone, viewNodes, box, sceneExtras } = model;
   const batchBox = model.localBox;
   const batchPartOf = new Map();
@@ -434,6 +438,7 @@ async function createViewer(host) {
   }
   if (nearWhite(palette)) colours.set(true);
 
+  await nextTask();
   // Picking: the part, its kind and the nearest vertex of the hit triangle
   // or line, at the time shown.
   const raycaster = new THREE.Raycaster();
@@ -738,6 +743,7 @@ async function createViewer(host) {
   // drawn (a software rasterizer compiles its pipeline then), and the first
   // picture at the moving resolution; the full one follows when still.
   refreshBatches();
+  await nextTask();
   const ranges = batches.map((b) => ({ ...b.mesh.geometry.drawRange }));
   batches.forEach((b) => b.mesh.geometry.setDrawRange(0, Math.min(b.isLines ? 2 : 3, ranges[batches.indexOf(b)].count)));
   renderer.setPixelRatio(movingRatio);
