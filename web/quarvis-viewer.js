@@ -581,7 +581,8 @@
           this.position = Number(value);
         });
         this.clock.getField("isActive").addFieldCallback(this, (value) => {
-          if (!value && this.playing) {
+          // Stepping through states plays with the clock stopped.
+          if (!value && this.playing && !(this.stepStates && this.stepStates.on)) {
             this.playing = false;
             this.emit("playing");
           }

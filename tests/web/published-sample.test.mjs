@@ -794,18 +794,25 @@ test("the X_ITE viewer scales the deformation, steps through states and measures
   assert.ok(await scaled(2.5), "scale 2.5 draws the displacements 2.5 times");
   assert.ok(await scaled(1), "scale 1 shows the scene as written");
 
-  // A pass of 0.2 s with stepping: every key of the morph is shown.
+  // A pass of 0.2 s, stepping turned on while playing: every key of the
+  // morph is shown.
   const keys = await sceneRead(page, "return Array.from(node(arg + '_Morph').getField('key'));", part);
   await setPass(page, 0.2);
+  await press(page, ".quarvis-play");
+  await page.waitForTimeout(300);
   await page.locator(".quarvis-step").check(FORCE);
   await sceneRead(page, `window.shownFractions = new Set();
     node('ClockControl').getField('fraction_changed').addFieldCallback('test', (v) => window.shownFractions.add(v));
     return 0;`);
-  await press(page, ".quarvis-play");
-  await page.waitForTimeout(4000);
+  // A frame a key at most: a pass takes as many frames as there are keys,
+  // however slow the machine draws them.
+  let shown = [], missed = keys;
+  for (const until = Date.now() + 60000; missed.length && Date.now() < until; await page.waitForTimeout(500)) {
+    shown = await page.evaluate(() => [...window.shownFractions]);
+    missed = keys.filter((k) => !shown.some((f) => Math.abs(f - k) < 1e-6));
+  }
+  assert.equal(await page.isDisabled(".quarvis-pause"), false, "still playing");
   await press(page, ".quarvis-pause");
-  const shown = await page.evaluate(() => [...window.shownFractions]);
-  const missed = keys.filter((k) => !shown.some((f) => Math.abs(f - k) < 1e-6));
   assert.deepEqual(missed, [], `${shown.length} moments shown`);
   await page.locator(".quarvis-step").uncheck(FORCE);
   await setPass(page, 5);
