@@ -441,6 +441,9 @@ async function createViewer(host) {
   await nextTask();
   // Picking: the part, its kind and the nearest vertex of the hit triangle
   // or line, at the time shown.
+  // Points are named in the model's coordinates (the scene's are scaled to
+  // the object size).
+  const sceneScale = sceneExtras.sceneScale > 0 ? sceneExtras.sceneScale : 1;
   const raycaster = new THREE.Raycaster();
   raycaster.params.Line.threshold = box.getSize(new THREE.Vector3()).length() / 500;
   // The nearest of a pick's corners to the hit point (in the batch's
@@ -457,7 +460,8 @@ async function createViewer(host) {
     const bp = batchPartOf.get(node);
     const vertex = nearest - bp.vStart;
     const info = { part, elementKind: node.userData.kind, vertex, nodeId: bp.nodeIds?.[vertex],
-                   point: vertexAt(batch, bp, nearest), batch, batchPart: bp, batchVertex: nearest, corners };
+                   point: vertexAt(batch, bp, nearest).map((c) => c / sceneScale), batch, batchPart: bp,
+                   batchVertex: nearest, corners };
     // The element of the triangle or line hit, as the scene numbers it.
     if (bp.elementIds && face >= 0 && face < bp.elementIds.length) {
       info.elementId = bp.elementIds[face];

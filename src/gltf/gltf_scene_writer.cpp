@@ -117,7 +117,9 @@ class DocumentBuilder {
     if (meshes_ > 0) KeepAsText("meshes", std::move(meshes_text_) + "]");
     doc_["scenes"] = json::array({{{"nodes", {0}}}});
     doc_["scene"] = 0;
-    doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
+    // sceneScale: the scene's coordinates are the model's times this.
+    doc_["scenes"][0]["extras"] = {
+        {"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}, {"sceneScale", s_.scene.k}};
     AddGltfResultExtras(s_, doc_["scenes"][0]["extras"]);
     if (s_.frames) AddAnimation();
     if (doc_.contains("animations")) KeepAsText("animations", doc_["animations"].dump());

@@ -24,7 +24,18 @@ const quarvis = path.resolve(process.argv[2] ?? "build/quarvis");
 const artefacts = path.resolve(process.argv[3] ?? mkdtempSync(path.join(os.tmpdir(), "quarvis-gltf-artefacts-")));
 const CHROMIUM = process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium";
 
-let work, server, browser, page, facts;
+let work, server, browser, page, facts, modelNodes;
+
+// The model file's nodes: number -> [x, y, z] (columns of 10 and 15).
+function datNodes(file) {
+  const lines = readFileSync(file, "utf8").split("\n");
+  const nodes = new Map();
+  for (let i = lines.indexOf("** NODE INFORMATION") + 1; i < lines.length && !lines[i].startsWith("**"); ++i) {
+    const l = lines[i];
+    nodes.set(Number(l.slice(0, 10)), [l.slice(10, 25), l.slice(25, 40), l.slice(40, 55)].map(Number));
+  }
+  return nodes;
+}
 const problems = [];
 
 // The parts as the scene file names them: nodes with a part number, and
@@ -38,6 +49,7 @@ function glbFacts(file) {
     groups: parts.filter((n) => n.extras.deletionGroupOf).map((n) => ({
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
+    sceneScale: doc.scenes[0].extras.sceneScale,
     frameTimes: doc.animations[0].extras.frameTimes,
     duration: doc.animations[0].extras.duration,
   };
@@ -52,6 +64,7 @@ before(async () => {
   run("convert", "crash_tube.dyn", "--history", "crash_tube.tme", "--format", "gltf", "--compact");
   run("publish", "crash_tube");
   facts = glbFacts(path.join(work, "crash_tube_web", "crash_tube.glb"));
+  modelNodes = datNodes(path.join(work, "crash_tube.DAT"));
   server = await startServer(path.join(work, "crash_tube_web"));
   const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-chromium-"));
   browser = await chromium.launchPersistentContext(profile, {
@@ -137,6 +150,11 @@ test("the pointer names the part under it; a click hides that part alone", async
     // coordinates (the model's, as drawn at the time shown): a corner of that
     // element in the scene's ids.
     const text = await page.$eval(".quarvis-pick", (e) => e.textContent);
+    // At time 0 the node is where the model file has it.
+    const numbers = /\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
+    assert.ok(numbers && modelNodes.has(Number(numbers[1])), text);
+    modelNodes.get(Number(numbers[1])).forEach((x, c) =>
+      assert.ok(Math.abs(Number(numbers[c + 2]) - x) <= 1e-3 * (1 + Math.abs(x)), `${text} against the model file's ${x}`));
     const m = /^Element #(\d+) of the model file \((shell|solid)\)\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
     assert.ok(m, text);
     const corner = await page.evaluate(async ([name, element, node]) => {
@@ -155,7 +173,8 @@ test("the pointer names the part under it; a click hides that part alone", async
       return found;
     }, [name, Number(m[1]), Number(m[3])]);
     assert.ok(corner, `node ${m[3]} is a corner of element #${m[1]}: ${text}`);
-    [m[4], m[5], m[6]].forEach((x, c) => assert.ok(Math.abs(Number(x) - corner[c]) <= 1e-3 * (1 + Math.abs(corner[c])), text));
+    [m[4], m[5], m[6]].forEach((x, c) =>
+      assert.ok(Math.abs(Number(x) - corner[c] / facts.sceneScale) <= 1e-3 * (1 + Math.abs(corner[c] / facts.sceneScale)), text));
     await page.mouse.down();
     await page.mouse.up();
     const shown = await page.evaluate(async () =>
