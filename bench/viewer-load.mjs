@@ -7,7 +7,11 @@
 // over 50 ms) once the scene is built, still and playing. Prints the loading
 // messages as they change.
 //
-// Usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE]
+// With --scale, then the deformation scale set to S in the panel (paused):
+// the time until the morph's keys are rewritten and the long tasks
+// meanwhile.
+//
+// Usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE] [--scale S]
 
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -19,10 +23,10 @@ import { watchLongTasks } from "../tests/web/long-tasks.mjs";
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,
-  options: { play: { type: "string", default: "60" }, screenshot: { type: "string" } },
+  options: { play: { type: "string", default: "60" }, screenshot: { type: "string" }, scale: { type: "string" } },
 });
 if (positionals.length !== 1) {
-  console.error("usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE]");
+  console.error("usage: node bench/viewer-load.mjs PUBLISHED_FOLDER [--play SECONDS] [--screenshot FILE] [--scale S]");
   process.exit(2);
 }
 const folder = path.resolve(positionals[0]);
@@ -123,6 +127,21 @@ try {
   say(
     `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${after !== before ? "moved" : "did not move"}`,
   );
+  if (values.scale !== undefined) {
+    await page.click(".quarvis-pause", { force: true });
+    await page.evaluate(() => window.quarvisLongTasks.splice(0));
+    const ms = await page.evaluate(async (scale) => {
+      const input = document.querySelector(".quarvis-scale input");
+      const t = performance.now();
+      input.value = scale;
+      input.dispatchEvent(new Event("change"));
+      await window.QuarvisViewer.views[0].controls.scaling;
+      await document.querySelector("x3d-canvas").browser.nextFrame();
+      return performance.now() - t;
+    }, values.scale);
+    const scaling = await page.evaluate(() => window.quarvisLongTasks.splice(0));
+    say(`deformation x ${values.scale}: ${(ms / 1000).toFixed(2)} s; long tasks ${scaling.length}, longest ${Math.round(scaling.reduce((m, t) => Math.max(m, t), 0))} ms`);
+  }
   if (values.screenshot) {
     await page.screenshot({ path: values.screenshot });
     say(`screenshot ${values.screenshot}`);

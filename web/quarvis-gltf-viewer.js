@@ -12,8 +12,8 @@ import * as THREE from "three";
 import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 import { boxCorners, buildPanel, displayName, fitDistance, groupTimes, kDefaultPassSeconds, kFitAll, kViews, nearWhite,
          partColour } from "./panel/panel.js";
-import { batchPartAt, fringeUniforms, kNoValue, placeBatch, placeValues, showBatch, valueAt, valuesOverFrames,
-         vertexAt } from "./gltf/batch.js";
+import { batchPartAt, fringeUniforms, kNoValue, placeBatch, placeValues, showBatch, useFringe, valueAt,
+         valuesOverFrames, vertexAt } from "./gltf/batch.js";
 import { kDefaultColourMap, mapTable } from "./panel/colour-maps.js";
 import { paintLegend } from "./panel/legend.js";
 import { pickFaces } from "./gltf/pick.js";
@@ -155,6 +155,9 @@ async function createViewer(host) {
   try {
     const decoderUrl = addonUrl("libs/meshopt_decoder.module.js");
     const loaded = await loadSceneRecord(url, decoderUrl, onProgress);
+    // Received (a long while for a large record): the buffers in a task of
+    // their own.
+    await new Promise((r) => setTimeout(r, 0));
     if (loaded.record) model = modelFromRecord(loaded.record, uniforms);
     else {
       // Textured parts: three.js's loader, on the page.
@@ -167,6 +170,10 @@ async function createViewer(host) {
     throw e;
   }
   status.textContent = "Drawing " + url + " …";
+  // The page's own steps of loading in tasks of their own (the model's
+  // buffers, the renderer and views, the panel, the first frames).
+  const nextTask = () => new Promise((r) => setTimeout(r, 0));
+  await nextTask();
 
   // What the next frame has to redo; nothing is drawn while nothing changed.
   const pending = { draw: true, place: true };
@@ -176,7 +183,13 @@ async function createViewer(host) {
   // multisampling: a software rasterizer draws a frame twice as fast
   // without it, and the edges of flat-shaded facets read well enough.
   const renderer = new THREE.WebGLRenderer({ antialias: false });
-  renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
+  // While the model moves (playing, orbiting) a frame is drawn at half the
+  // resolution in each direction, a quarter of the pixels: a software
+  // rasterizer keeps up, and the eye does not see the detail of a moving
+  // picture. Still, it is drawn again at full resolution.
+  const stillRatio = Math.min(window.devicePixelRatio, 2);
+  const movingRatio = stillRatio / 2;
+  renderer.setPixelRatio(stillRatio);
   sceneBox.prepend(renderer.domElement);
   const scene = new THREE.Scene();
   scene.background = new THREE.Color(kBackground);
@@ -188,7 +201,9 @@ async function createViewer(host) {
   headlight.position.set(0, 0, 1);
   camera.add(headlight, headlight.target);
   let controls = null;
+  let orbiting = false;
 
+  await nextTask();
   const { root, partNodes, batches, drawnAlone, viewNodes, box, sceneExtras } = model;
   const batchBox = model.localBox;
   const batchPartOf = new Map();
@@ -283,6 +298,7 @@ async function createViewer(host) {
     for (const batch of batches) placeValues(batch, fringe.name);
     valuesPlaced();
     uniforms.uFringe.value = fringe.name ? 1 : 0;
+    for (const batch of batches) useFringe(batch, !!fringe.name);
     pending.draw = true;
     emit("results");
   };
@@ -294,14 +310,31 @@ async function createViewer(host) {
   const corners = batchBox.isEmpty() ? [] : boxCorners(batchBox.min.toArray(), batchBox.max.toArray())
     .map((c) => new THREE.Vector3(...c).applyMatrix4(root.matrixWorld).toArray());
   if (corners.length === 0 && !box.isEmpty()) corners.push(...boxCorners(box.min.toArray(), box.max.toArray()));
+  // With a legend over the scene (at its left), the model is fitted to the
+  // picture right of it: the camera moves sideways so that the model's
+  // middle is in the middle of that part, and turns about the point ahead.
+  const legendWidth = () => {
+    const legend = sceneBox.querySelector(".quarvis-legend");
+    const width = sceneBox.clientWidth;
+    if (!legend || legend.hidden || !width) return 0;
+    const right = legend.getBoundingClientRect().right - sceneBox.getBoundingClientRect().left + 6;
+    return right > 0 && right < width / 2 ? right / width : 0;
+  };
   const fitTo = (quaternion, name) => {
     const axis = (x, y, z) => new THREE.Vector3(x, y, z).applyQuaternion(quaternion).toArray();
     const vfov = THREE.MathUtils.degToRad(camera.fov);
-    const smaller = camera.aspect >= 1 ? vfov : 2 * Math.atan(Math.tan(vfov / 2) * camera.aspect);
+    const covered = legendWidth();
+    const aspect = camera.aspect * (1 - covered);
+    const smaller = aspect >= 1 ? vfov : 2 * Math.atan(Math.tan(vfov / 2) * aspect);
     const back = axis(0, 0, 1);
-    const fit = corners.length ? fitDistance(corners, axis(1, 0, 0), axis(0, 1, 0), back, smaller, camera.aspect)
+    const fit = corners.length ? fitDistance(corners, axis(1, 0, 0), axis(0, 1, 0), back, smaller, aspect)
       : { centre: [0, 0, 0], distance: 1 };
-    const centre = new THREE.Vector3(...fit.centre), distance = fit.distance;
+    const distance = fit.distance;
+    // The free part's middle is at x = covered in normalized device
+    // coordinates; a point ahead at that distance shows there when the
+    // camera stands that far to its left.
+    const aside = covered * distance * Math.tan(vfov / 2) * camera.aspect;
+    const centre = new THREE.Vector3(...fit.centre).addScaledVector(new THREE.Vector3(...axis(1, 0, 0)), -aside);
     camera.position.copy(centre).addScaledVector(new THREE.Vector3(...back), distance);
     camera.quaternion.copy(quaternion);
     camera.up.set(0, 1, 0).applyQuaternion(quaternion);
@@ -314,6 +347,11 @@ async function createViewer(host) {
     controls.target.copy(centre);
     controls.update();
     camera.updateMatrixWorld();
+    controls.addEventListener("start", () => (orbiting = true));
+    controls.addEventListener("end", () => {
+      orbiting = false;
+      pending.draw = true;
+    });
     controls.addEventListener("change", () => {
       pending.draw = true;
       if (boundView) {
@@ -336,6 +374,7 @@ async function createViewer(host) {
   // textured part's geometry and weights).
   const edgeMaterial = new THREE.MeshBasicMaterial({ color: 0x202020, wireframe: true, transparent: true, opacity: 0.35 });
   const edges = [];
+  let edgesOn = false;
   for (const batch of batches)
     if (!batch.isLines) {
       const wire = new THREE.Mesh(batch.mesh.geometry, edgeMaterial);
@@ -399,13 +438,17 @@ async function createViewer(host) {
   }
   if (nearWhite(palette)) colours.set(true);
 
+  await nextTask();
   // Picking: the part, its kind and the nearest vertex of the hit triangle
   // or line, at the time shown.
+  // Points are named in the model's coordinates (the scene's are scaled to
+  // the object size).
+  const sceneScale = sceneExtras.sceneScale > 0 ? sceneExtras.sceneScale : 1;
   const raycaster = new THREE.Raycaster();
   raycaster.params.Line.threshold = box.getSize(new THREE.Vector3()).length() / 500;
   // The nearest of a pick's corners to the hit point (in the batch's
   // frame): the part, its kind and that point at the time shown.
-  const pickInfo = (batch, node, corners, local) => {
+  const pickInfo = (batch, node, corners, local, face) => {
     const part = entryOf.get(node);
     if (!part) return null;
     const position = batch.mesh.geometry.attributes.position.array;
@@ -415,10 +458,15 @@ async function createViewer(host) {
       if (d < best) (best = d), (nearest = v);
     }
     const bp = batchPartOf.get(node);
-    const ids = node.userData.nodeIds;
     const vertex = nearest - bp.vStart;
-    const info = { part, elementKind: node.userData.kind, vertex, nodeId: ids ? ids[vertex] : undefined,
-                   point: vertexAt(batch, bp, nearest), batch, batchPart: bp, batchVertex: nearest, corners };
+    const info = { part, elementKind: node.userData.kind, vertex, nodeId: bp.nodeIds?.[vertex],
+                   point: vertexAt(batch, bp, nearest).map((c) => c / sceneScale), batch, batchPart: bp,
+                   batchVertex: nearest, corners };
+    // The element of the triangle or line hit, as the scene numbers it.
+    if (bp.elementIds && face >= 0 && face < bp.elementIds.length) {
+      info.elementId = bp.elementIds[face];
+      info.elementIdsFrom = bp.elementIdsFrom;
+    }
     // The result shown, at the point picked: its corners' values weighted
     // by where the point lies between them (as the colours are drawn).
     if (fringe.name) {
@@ -450,7 +498,7 @@ async function createViewer(host) {
     const hit = raycaster.intersectObjects(others, false)[0];
     if (faceHit && (!hit || faceHit.distance <= hit.distance)) {
       const local = root.worldToLocal(raycaster.ray.at(faceHit.distance, new THREE.Vector3()));
-      return pickInfo(faces, faceHit.part.node, faceHit.corners, local);
+      return pickInfo(faces, faceHit.part.node, faceHit.corners, local, faceHit.face);
     }
     if (!hit) return null;
     const batch = batches.find((b) => b.mesh === hit.object);
@@ -460,7 +508,8 @@ async function createViewer(host) {
     }
     const index = batch.mesh.geometry.index.array;
     const node = batchPartAt(batch, hit.index);
-    return pickInfo(batch, node, [index[hit.index], index[hit.index + 1]], root.worldToLocal(hit.point.clone()));
+    const line = node ? (hit.index - batchPartOf.get(node).at) / 2 : -1;
+    return pickInfo(batch, node, [index[hit.index], index[hit.index + 1]], root.worldToLocal(hit.point.clone()), line);
   };
   let clickHides = true, measuring = false, plotPicking = false;
   // The pointer is picked at most once per frame (a large model's pick
@@ -520,6 +569,7 @@ async function createViewer(host) {
     showView,
     boundView: () => boundView,
     setEdges: (on) => {
+      edgesOn = on;
       edges.forEach((w) => (w.visible = on));
       pending.draw = true;
     },
@@ -561,8 +611,7 @@ async function createViewer(host) {
         if (!at) return null;
         const [batch, part, i] = at;
         const entry = entryOf.get(part.node);
-        const ids = part.node.userData.nodeIds;
-        return { value: fringe.state.max, nodeId: ids ? ids[i - part.vStart] : undefined, part: entry?.label,
+        return { value: fringe.state.max, nodeId: part.nodeIds?.[i - part.vStart], part: entry?.label,
                  point: vertexAt(batch, part, i) };
       },
     },
@@ -582,7 +631,11 @@ async function createViewer(host) {
     // a fringe plot's legend is painted on it.
     screenshot: () => new Promise((resolve) => {
       refreshBatches();
+      // At full resolution with the edges, even while the model moves.
+      if (renderer.getPixelRatio() !== stillRatio) renderer.setPixelRatio(stillRatio);
+      for (const wire of edges) wire.visible = edgesOn;
       renderer.render(scene, camera);
+      pending.draw = true;
       const canvas = renderer.domElement;
       const legend = sceneBox.querySelector(".quarvis-legend");
       if (!legend || legend.hidden) return canvas.toBlob(resolve, "image/png");
@@ -620,7 +673,7 @@ async function createViewer(host) {
     if (!info) return null;
     const name = fringe.name || sceneResults[0]?.name;
     const { batch, batchPart: part, corners } = info;
-    const ids = part.node.userData.nodeIds;
+    const ids = part.nodeIds;
     const series = [];
     corners.forEach((v, k) => {
       const values = name ? valuesOverFrames(batch, part, v, name) : null;
@@ -637,6 +690,8 @@ async function createViewer(host) {
   };
   const setPlaying = (on) => {
     state.playing = on && !!clip;
+    // Stopped: drawn again at full resolution, with the edges.
+    pending.draw = true;
     emit("playing");
   };
 
@@ -658,10 +713,14 @@ async function createViewer(host) {
   if (sceneResults.length) {
     fringe.name = sceneResults[0].name;
     uniforms.uFringe.value = 1;
+    for (const batch of batches) useFringe(batch, true);
     pending.place = true;
   }
+  await nextTask();
   const panel = await buildPanel(panelBox, adapter);
   status.remove();
+  // The legend is there now: the view is fitted around it.
+  if (sceneResults.length && boundView) showView(boundView);
 
   // The next animation time while playing: the pass length scales the
   // clip; stepping through states stops at each key on the way.
@@ -683,6 +742,24 @@ async function createViewer(host) {
 
   // Shaders compiled without blocking the page (where the browser can).
   if (renderer.extensions.has("KHR_parallel_shader_compile")) await renderer.compileAsync(scene, camera);
+  // The first frame's work in tasks of its own: the buffers' upload and the
+  // rasterizer's first use of the shaders with one triangle or line a batch
+  // drawn (a software rasterizer compiles its pipeline then), and the first
+  // picture at the moving resolution; the full one follows when still.
+  refreshBatches();
+  await nextTask();
+  const ranges = batches.map((b) => ({ ...b.mesh.geometry.drawRange }));
+  batches.forEach((b) => b.mesh.geometry.setDrawRange(0, Math.min(b.isLines ? 2 : 3, ranges[batches.indexOf(b)].count)));
+  renderer.setPixelRatio(movingRatio);
+  renderer.render(scene, camera);
+  await nextTask();
+  batches.forEach((b, i) => b.mesh.geometry.setDrawRange(ranges[i].start, ranges[i].count));
+  pending.draw = true;
+  orbiting = true;
+  const fullResolution = () => {
+    orbiting = false;
+    pending.draw = true;
+  };
 
   // Drawing follows the GPU: a frame is drawn only once the previous one is
   // done (a fence), so the page never waits on a slow rasterizer with a
@@ -705,12 +782,17 @@ async function createViewer(host) {
     if (!pending.draw || gpuBusy()) return;
     refreshBatches();
     pending.draw = false;
+    // A moving picture: fewer pixels and no edges (drawn again when still).
+    const moving = state.playing || orbiting;
+    const ratio = moving ? movingRatio : stillRatio;
+    if (renderer.getPixelRatio() !== ratio) renderer.setPixelRatio(ratio);
+    for (const wire of edges) wire.visible = edgesOn && !moving;
     renderer.render(scene, camera);
     if (gl.fenceSync) {
       fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
     }
-    ++frames;
+    if (++frames === 1) setTimeout(fullResolution, 0);
   });
 
   return {

@@ -19,6 +19,12 @@
  *   Normal, Front, ... Left_Side  the seven viewpoints (set_bind)
  *   N_tsK_DELETE.output           hides deletion group N_tsK once eroded
  *
+ * Like the glTF viewer it steps through the states (every key of the morph
+ * shown at least once per pass), scales the deformation (the
+ * interpolators' keys rewritten from the first key) and measures the
+ * distance between two picked points (a click then picks in place of
+ * hiding).
+ *
  * Besides the scene's views the viewer adds "Fit all", a viewpoint that
  * frames the whole model over the whole morph, and starts on it. A part's
  * deletion groups (parts named PART_tsK) are listed under it and follow it;
@@ -575,7 +581,8 @@
           this.position = Number(value);
         });
         this.clock.getField("isActive").addFieldCallback(this, (value) => {
-          if (!value && this.playing) {
+          // Stepping through states plays with the clock stopped.
+          if (!value && this.playing && !(this.stepStates && this.stepStates.on)) {
             this.playing = false;
             this.emit("playing");
           }
@@ -589,6 +596,16 @@
       }
       this.followScene();
       this.colours = this.partColours();
+      this.clickHides = true;
+      // What the glTF viewer offers too: stepping through the states, the
+      // deformation scale (moving scenes) and measuring.
+      if (this.dynamic) {
+        this.keyFractions = this.readKeyFractions();
+        this.stepStates = { on: false, set: (on) => this.setStepping(on) };
+        // this.scaling: the latest change of scale, until it is through.
+        this.scale = { value: 1, set: (s) => (this.scaling = this.setScale(s)) };
+      }
+      this.measure = { on: false, set: (on) => this.setMeasuring(on) };
     }
 
     on(listener) {
@@ -620,6 +637,120 @@
         }
       }
       return [];
+    }
+
+    // The morph's keys as fractions of the clock, rising (the first moving
+    // part's; every part's morph has the same keys).
+    readKeyFractions() {
+      for (const part of this.allParts) {
+        const morph = namedNode(this.scene, part.name + "_Morph");
+        if (!morph) continue;
+        try {
+          return Array.from(morph.getField("key"), Number).sort((a, b) => a - b);
+        } catch {
+          return [];
+        }
+      }
+      return [];
+    }
+
+    // The parts' CoordinateInterpolators (N_Morph) with their keyValue fields.
+    morphs() {
+      if (!this.morphList) {
+        this.morphList = [];
+        for (const part of this.allParts) {
+          const morph = namedNode(this.scene, part.name + "_Morph");
+          if (morph)
+            this.morphList.push({ field: morph.getField("keyValue"), keys: morph.getField("key").length, written: null });
+        }
+      }
+      return this.morphList;
+    }
+
+    // The deformation scale: every key's points become the first key's plus
+    // s times their displacement from it, written into the interpolators'
+    // keyValue arrays (the morph then plays as before). The written values
+    // are kept the first time; the work is cut into slices of a few tens of
+    // milliseconds so that a large scene keeps the page responsive, and a
+    // newer scale stops an older one's run.
+    async setScale(s) {
+      this.scale.value = s;
+      const run = (this.scaleRun = (this.scaleRun || 0) + 1);
+      let sliceStart = performance.now();
+      for (const morph of this.morphs()) {
+        if (run !== this.scaleRun) return;
+        const data = morph.field.shrinkToFit();
+        if (!morph.written) morph.written = Float32Array.from(data);
+        const written = morph.written;
+        const first = Math.floor(written.length / Math.max(morph.keys, 1));
+        if (s === 1) data.set(written);
+        else
+          for (let at = 0; at < written.length; at += first)
+            for (let i = 0; i < first; ++i) data[at + i] = written[i] + s * (written[at + i] - written[i]);
+        // The interpolator reads its keys afresh on the field's event.
+        morph.field.addEvent();
+        if (performance.now() - sliceStart > 40) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          sliceStart = performance.now();
+        }
+      }
+      // Stopped: the moment shown is drawn again with the new keys.
+      if (!this.playing) this.show(this.position);
+    }
+
+    // Stepping through states: while playing, the viewer moves the moment
+    // itself (the clock stays stopped), a frame at a time, never past the
+    // next key, so every state is drawn at least once per pass however slow
+    // the drawing.
+    setStepping(on) {
+      on = Boolean(on);
+      if (on === this.stepStates.on) return;
+      const wasPlaying = this.playing;
+      if (wasPlaying) this.pause();
+      this.stepStates.on = on;
+      if (wasPlaying) this.play();
+    }
+
+    async stepLoop() {
+      const run = (this.stepRun = (this.stepRun || 0) + 1);
+      let last = performance.now();
+      while (this.playing && run === this.stepRun) {
+        await this.browser.nextFrame();
+        if (!this.playing || run !== this.stepRun) return;
+        const now = performance.now();
+        const dt = (now - last) / 1000;
+        last = now;
+        // The keys in the clock's direction (ClockControl turns a reversed
+        // clock's fraction round).
+        const keys = this.reverse ? this.keyFractions.map((k) => 1 - k) : this.keyFractions;
+        let next = this.position >= 1 ? 0 : this.position + dt / this.passSeconds;
+        if (this.position < 1) {
+          const key = keys.reduce((best, k) => (k > this.position && k < best ? k : best), Infinity);
+          next = Math.min(next, key, 1);
+        }
+        this.show(next);
+      }
+    }
+
+    // Measuring: a click on a part picks the point of it nearest the click
+    // (where it is now) in place of hiding it; the touch sensors stay on
+    // while measuring, whatever "Click hides a part" says.
+    setMeasuring(on) {
+      on = Boolean(on);
+      if (on === this.measure.on) return;
+      this.measure.on = on;
+      for (const part of this.allParts) {
+        const touch = namedNode(this.scene, part.name + "_BodyTouch");
+        const visible = namedNode(this.scene, part.name + "_BodyVisible");
+        if (!touch || !visible) continue;
+        try {
+          if (on) this.scene.deleteRoute(touch, "touchTime", visible, "touchTime");
+          else this.scene.addRoute(touch, "touchTime", visible, "touchTime");
+        } catch {
+          // A scene without that route: nothing to change.
+        }
+      }
+      if (this.touchControl) this.touchControl.getField("TouchEnabled").setValue(on || this.clickHides);
     }
 
     // Hands the panel what the scene changes by itself: the part under the
@@ -654,6 +785,12 @@
             scheduled = true;
             setTimeout(report, 100);
           }
+        });
+        // A click while measuring: the point of the part nearest it.
+        touch.getField("touchTime").addFieldCallback(this, () => {
+          if (!this.measure.on || !latest || latest[0] !== part) return;
+          const point = this.nearestPoint(part, latest[1]);
+          if (point) this.emit("pick", { part, point });
         });
       }
       for (const node of this.fittedViews.values())
@@ -772,7 +909,8 @@
     }
 
     setClickHides(value) {
-      if (this.touchControl) this.touchControl.getField("TouchEnabled").setValue(Boolean(value));
+      this.clickHides = Boolean(value);
+      if (this.touchControl) this.touchControl.getField("TouchEnabled").setValue(this.clickHides || this.measure.on);
     }
 
     time() {
@@ -791,6 +929,12 @@
 
     play() {
       if (!this.clock || this.playing) return;
+      if (this.stepStates && this.stepStates.on) {
+        this.playing = true;
+        this.emit("playing");
+        this.stepLoop();
+        return;
+      }
       const clock = this.clock;
       // startTime before loop and enabled: a clock that loops, is enabled
       // and has a startTime past its stopTime starts at once, from the
@@ -805,6 +949,11 @@
 
     pause() {
       if (!this.clock || !this.playing) return;
+      if (this.stepStates && this.stepStates.on) {
+        this.playing = false;
+        this.emit("playing");
+        return;
+      }
       this.clock.getField("stopTime").setValue(this.now());
       this.playing = false;
       this.emit("playing");
@@ -840,7 +989,8 @@
 
     setPassSeconds(seconds) {
       this.passSeconds = seconds;
-      if (this.playing && this.clock) this.clock.getField("cycleInterval").setValue(seconds);
+      if (this.playing && this.clock && !(this.stepStates && this.stepStates.on))
+        this.clock.getField("cycleInterval").setValue(seconds);
     }
 
     // The shapes of a part: [{ shape, material, faces }] from its

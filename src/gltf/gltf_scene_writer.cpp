@@ -17,6 +17,7 @@
 
 #include "common/text_file_writer.h"
 #include "gltf/gltf_binary.h"
+#include "gltf/gltf_ids.h"
 #include "gltf/gltf_materials.h"
 #include "gltf/gltf_results.h"
 #include "gltf/gltf_spill_file.h"
@@ -123,7 +124,9 @@ class DocumentBuilder {
     if (meshes_ > 0) KeepAsText("meshes", std::move(meshes_text_) + "]");
     doc_["scenes"] = json::array({{{"nodes", {0}}}});
     doc_["scene"] = 0;
-    doc_["scenes"][0]["extras"] = {{"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}};
+    // sceneScale: the scene's coordinates are the model's times this.
+    doc_["scenes"][0]["extras"] = {
+        {"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}, {"sceneScale", s_.scene.k}};
     AddGltfResultExtras(s_, doc_["scenes"][0]["extras"]);
     if (s_.frames) AddAnimation();
     if (doc_.contains("animations")) KeepAsText("animations", doc_["animations"].dump());
@@ -306,17 +309,27 @@ class DocumentBuilder {
   // the primitive needs are left out, as the VRML browsers leave them out,
   // and so are triangles whose corners repeat (half of a quadrilateral that
   // repeats a corner).
+  // The element of each triangle or line goes to drawn_elements_, in the
+  // same order (when the part says where its faces come from).
   void BuildIndices(const PartGeometry& part, bool lines) {
     indices_.clear();
-    auto triangle = [this](std::int32_t a, std::int32_t b, std::int32_t c) {
-      if (a != b && b != c && a != c)
-        indices_.insert(indices_.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+    drawn_elements_.clear();
+    const bool elements = part.face_elements.size() == part.faces.size();
+    std::int32_t element = -1;
+    auto triangle = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      if (a == b || b == c || a == c) return;
+      indices_.insert(indices_.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+      if (elements) drawn_elements_.push_back(element);
     };
-    for (const auto& face : part.faces) {
+    for (std::size_t f = 0; f < part.faces.size(); ++f) {
       std::int32_t c[4];
-      const int n = DrawnCorners(face, c);
+      const int n = DrawnCorners(part.faces[f], c);
+      if (elements) element = part.face_elements[f];
       if (lines) {
-        for (int i = 0; i + 1 < n; ++i) indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
+        for (int i = 0; i + 1 < n; ++i) {
+          indices_.insert(indices_.end(), {std::uint32_t(c[i]), std::uint32_t(c[i + 1])});
+          if (elements) drawn_elements_.push_back(element);
+        }
       } else if (n >= 3) {
         triangle(c[0], c[1], c[2]);
         if (n == 4) triangle(c[0], c[2], c[3]);
@@ -335,6 +348,7 @@ class DocumentBuilder {
     if (!lines) {
       reordered_.resize(indices_.size());
       meshopt_optimizeVertexCacheStrip(reordered_.data(), indices_.data(), indices_.size(), vertices);
+      if (!drawn_elements_.empty()) FollowTriangles(vertices);
       indices_.swap(reordered_);
     }
     // reordered_: the new place of each point.
@@ -349,6 +363,33 @@ class DocumentBuilder {
     }
     for (std::size_t n = 0; n < vertices; ++n)
       if (reordered_[n] == ~0u) order_.push_back(static_cast<std::uint32_t>(n));
+  }
+
+  // Reorders drawn_elements_ as the triangles of indices_ were reordered
+  // into reordered_. The reordering keeps each triangle's corners as they
+  // were, so a triangle is found again among those of its first corner.
+  void FollowTriangles(std::size_t vertices) {
+    const std::size_t triangles = indices_.size() / 3;
+    first_of_.assign(vertices + 1, 0);  // by first corner, counting sort
+    for (std::size_t t = 0; t < triangles; ++t) ++first_of_[indices_[3 * t] + 1];
+    for (std::size_t v = 0; v < vertices; ++v) first_of_[v + 1] += first_of_[v];
+    by_corner_.resize(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) by_corner_[first_of_[indices_[3 * t]]++] = static_cast<std::uint32_t>(t);
+    for (std::size_t v = vertices; v > 0; --v) first_of_[v] = first_of_[v - 1];
+    first_of_[0] = 0;
+    followed_.resize(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+      const std::uint32_t* c = &reordered_[3 * t];
+      // Taken triangles are marked by a first corner of ~0 in by_corner_.
+      for (std::uint32_t k = first_of_[c[0]]; k < first_of_[c[0] + 1]; ++k) {
+        const std::uint32_t was = by_corner_[k];
+        if (was == ~0u || indices_[3 * was + 1] != c[1] || indices_[3 * was + 2] != c[2]) continue;
+        followed_[t] = drawn_elements_[was];
+        by_corner_[k] = ~0u;
+        break;
+      }
+    }
+    drawn_elements_.swap(followed_);
   }
 
   // The part's point that vertex i of the mesh shows.
@@ -410,11 +451,18 @@ class DocumentBuilder {
     else
       attributes["POSITION"] = AddFloatPositions(part, base, targets);
     if (GltfPartTextured(s_, p)) attributes["TEXCOORD_0"] = AddTextureCoordinates(part, base);
+    json extras = json::object();
     if (s_.results) {
       if (GltfPartColoured(s_, p)) attributes["COLOR_0"] = AddColours(p, targets);
       json values = AddResultValues(p);
-      if (!values.empty()) primitive["extras"] = {{"results", std::move(values)}};
+      if (!values.empty()) extras["results"] = std::move(values);
     }
+    // The ids follow the mesh's vertex order (order_) and the primitive
+    // order of indices_ (drawn_elements_ is reordered with it).
+    static const GltfElementIds kModelFileNumbers;
+    AddGltfIds(bin_, s_.compact, part, order_, drawn_elements_, s_.element_ids ? *s_.element_ids : kModelFileNumbers,
+               extras);
+    if (!extras.empty()) primitive["extras"] = std::move(extras);
     primitive["attributes"] = std::move(attributes);
     primitive["indices"] = AddIndices(count, lines);
     json mesh = {{"name", GltfPartName(s_, p)}};
@@ -743,6 +791,8 @@ class DocumentBuilder {
   std::vector<double> node_scale_;
   std::vector<std::uint32_t> indices_, reordered_, moved_;
   std::vector<std::uint32_t> order_;  // the part's point of each vertex; empty: the same
+  std::vector<std::int32_t> drawn_elements_, followed_;  // the model element of each triangle or line of indices_
+  std::vector<std::uint32_t> first_of_, by_corner_;        // triangles by first corner (FollowTriangles)
   std::vector<std::uint16_t> shorts_;
   std::vector<float> base_, floats_, sparse_values_;
   std::vector<std::uint8_t> base_bytes_;

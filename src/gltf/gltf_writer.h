@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gltf/gltf_ids.h"
 #include "model/animation_frames.h"
 #include "model/frame_results.h"
 #include "model/model_tables.h"
@@ -30,6 +31,9 @@ struct GltfScene {
   const AnimationFrames* frames = nullptr;  // null for a static scene
   // The results' values at every frame (docs/gltf-results.md); null for none.
   const FrameResults* results = nullptr;
+  // The elements' ids for picking (gltf_ids.h); null: their numbers in the
+  // model file.
+  const GltfElementIds* element_ids = nullptr;
   SceneArguments scene;
   bool compact = false;  // quantized positions, meshopt-compressed buffers
   double duration = 5.0;  // seconds one pass of the animation lasts, whatever the model's time unit

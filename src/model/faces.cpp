@@ -156,8 +156,10 @@ ElementsByPart GroupElementsByPart(const ModelTables& model) {
 PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, const ElementsByPart& groups,
                            std::size_t part_position, std::vector<std::int32_t>& stamp, std::int32_t stamp_value) {
   PartFaces out;
+  std::int32_t e = 0;
   auto add = [&](std::int32_t n0, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
     out.faces.push_back({n0, n1, n2, n3});
+    out.elements.push_back(e);
     for (std::int32_t r : {n0, n1, n2, n3}) {
       if (stamp[r] == stamp_value) continue;
       stamp[r] = stamp_value;
@@ -165,7 +167,7 @@ PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, con
     }
   };
   for (std::int32_t k = groups.first[part_position]; k < groups.first[part_position + 1]; ++k) {
-    const std::int32_t e = groups.order[k];
+    e = groups.order[k];
     const SceneElement& el = model.elements[e];
     if (IsSolid(el.kNOD)) {
       out.iTYPE = 1;
@@ -191,6 +193,7 @@ PartFaces CollectPartFaces(const ModelTables& model, const FaceMarks& marks, con
 void CompactNodes(const ModelTables& model, const PartFaces& collected, PartGeometry& part,
                   std::vector<std::int32_t>& stamp, std::vector<std::int32_t>& position_of, std::int32_t stamp_value) {
   part.faces.resize(collected.faces.size());
+  part.face_elements = collected.elements;
   part.nodes.clear();
   part.records.clear();
   part.nodes.reserve(collected.nodes.size());

@@ -43,6 +43,7 @@ void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::in
 struct PartFaces {
   std::int32_t iTYPE = 0;  // 0 when the part has no element
   std::vector<std::array<std::int32_t, 4>> faces;
+  std::vector<std::int32_t> elements;  // the element index of each face
   std::vector<std::int32_t> nodes;
 };
 

@@ -17,6 +17,7 @@ class PartGeometry {
   std::int32_t in_set = 0; // 1 once written as a member of a part set
 
   std::vector<std::array<std::int32_t, 4>> faces;  // node-table positions of each face's corners
+  std::vector<std::int32_t> face_elements;         // the model element each face comes from (its index)
   std::vector<std::int32_t> nodes;                 // node numbers, first-occurrence order
 
   // Where the part's points come from: node record index of each node (for

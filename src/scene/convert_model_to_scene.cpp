@@ -295,6 +295,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
 
   if (known_conversion && known_browser) {
     AnimationFrames frames;  // the glTF writer's frames
+    GltfElementIds element_ids;  // the model file's numbers unless a d3plot history gives ids
     std::unique_ptr<FrameResults> results;
     std::vector<double> frame_time;
     PartFrames part_frames;  // the VRML and X3D writers' frames
@@ -330,6 +331,12 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         // Frames of 4-byte d3plot coordinates are kept as written (half the
         // memory of doubles); the writer computes their points.
         reading.written = true;
+        // A d3plot history gives the elements' ids for picking.
+        reading.opened_d3plot = [&element_ids, &model, then = reading.opened_d3plot](D3plotReader& reader,
+                                                                                        InputError& e) {
+          element_ids = D3plotElementIds(model, reader.Geometry());
+          return !then || then(reader, e);
+        };
         read = ReadAnimationFrameStates(history_path, model, surface, scale_factor, frames.time,
                                         [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
                                           if (s.written) {
@@ -408,10 +415,10 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::string scene_path = output_base + ".glb";
       working_on("scene file", scene_path);
       std::string write_error;
-      if (!WriteGltfScene(scene_path,
-                          GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, results.get(),
-                                    options.compact, options.gltf_duration, log),
-                          write_error)) {
+      GltfScene gltf = GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, results.get(),
+                                 options.compact, options.gltf_duration, log);
+      gltf.element_ids = &element_ids;
+      if (!WriteGltfScene(scene_path, gltf, write_error)) {
         log.Write("outGLB file write fail !! " + write_error);
         return finish(false);
       }

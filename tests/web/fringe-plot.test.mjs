@@ -253,6 +253,44 @@ test("choosing a result colours the parts and shows its legend; none gives the p
   assert.deepEqual(problems, []);
 });
 
+// "Fit all" with the legend shown: the model is drawn right of the
+// legend's box, not under it, and still fills a good part of the picture.
+test("Fit all leaves the legend's box free", async () => {
+  await choose(".quarvis-result", file.results[0].name);
+  await at(0);
+  await page.click(".quarvis-viewpoints .quarvis-fit-all");
+  await page.waitForTimeout(300);
+  const legend = await page.evaluate(() => {
+    const box = document.querySelector(".quarvis-legend").getBoundingClientRect();
+    const canvas = document.querySelector(".qg-scene canvas").getBoundingClientRect();
+    document.querySelector(".quarvis-legend").style.visibility = "hidden";
+    return { right: box.right - canvas.left, bottom: box.bottom - canvas.top };
+  });
+  const png = await page.locator(".qg-scene canvas").screenshot();
+  await page.evaluate(() => (document.querySelector(".quarvis-legend").style.visibility = ""));
+  const drawn = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const { data, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    const at = (x, y) => 4 * (y * width + x);
+    const background = [data[at(width - 1, height - 1)], data[at(width - 1, height - 1) + 1], data[at(width - 1, height - 1) + 2]];
+    let left = width, right = -1;
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x) {
+        const i = at(x, y);
+        if (Math.abs(data[i] - background[0]) + Math.abs(data[i + 1] - background[1]) + Math.abs(data[i + 2] - background[2]) > 30)
+          (left = Math.min(left, x)), (right = Math.max(right, x));
+      }
+    return { left, right, width };
+  }, png.toString("base64"));
+  assert.ok(drawn.left >= legend.right, `the model from x = ${drawn.left}, the legend to ${legend.right}`);
+  assert.ok(drawn.right < drawn.width - 2, `the whole model: ${JSON.stringify(drawn)}`);
+  assert.ok(drawn.right - drawn.left > 0.4 * (drawn.width - legend.right), `fitted: ${JSON.stringify(drawn)}`);
+  assert.deepEqual(problems, []);
+});
+
 test("the colour map and the range change the picture; the state's range is that of the values shown", async () => {
   const middle = file.keyTimes[Math.floor(file.keyTimes.length / 2)];
   const frame = file.keyFrames[Math.floor(file.keyTimes.length / 2)];
@@ -331,6 +369,11 @@ test("the legend and the plot's cursor follow the time; dragging the cursor sets
     assert.ok(Math.abs(r.left - r.expected) <= 1, JSON.stringify(r));
     if (i > 0) assert.ok(r.left > readings[i - 1].left && r.legend !== readings[i - 1].legend, JSON.stringify(readings));
   }
+  // A time unit typed in the panel shows in the legend as well.
+  await page.fill(".quarvis-unit input", "ms");
+  assert.match(await page.textContent(".quarvis-legend-time"), /^t = [0-9.e-]+\u00a0ms$/);
+  await page.fill(".quarvis-unit input", "");
+  assert.match(await page.textContent(".quarvis-legend-time"), /^t = [0-9.e-]+$/);
   // The cursor follows playback too.
   await at(0);
   await page.click(".quarvis-play");

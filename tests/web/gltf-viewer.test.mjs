@@ -24,7 +24,18 @@ const quarvis = path.resolve(process.argv[2] ?? "build/quarvis");
 const artefacts = path.resolve(process.argv[3] ?? mkdtempSync(path.join(os.tmpdir(), "quarvis-gltf-artefacts-")));
 const CHROMIUM = process.env.QUARVIS_CHROMIUM ?? "/usr/bin/chromium";
 
-let work, server, browser, page, facts;
+let work, server, browser, page, facts, modelNodes;
+
+// The model file's nodes: number -> [x, y, z] (columns of 10 and 15).
+function datNodes(file) {
+  const lines = readFileSync(file, "utf8").split("\n");
+  const nodes = new Map();
+  for (let i = lines.indexOf("** NODE INFORMATION") + 1; i < lines.length && !lines[i].startsWith("**"); ++i) {
+    const l = lines[i];
+    nodes.set(Number(l.slice(0, 10)), [l.slice(10, 25), l.slice(25, 40), l.slice(40, 55)].map(Number));
+  }
+  return nodes;
+}
 const problems = [];
 
 // The parts as the scene file names them: nodes with a part number, and
@@ -38,6 +49,7 @@ function glbFacts(file) {
     groups: parts.filter((n) => n.extras.deletionGroupOf).map((n) => ({
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
+    sceneScale: doc.scenes[0].extras.sceneScale,
     frameTimes: doc.animations[0].extras.frameTimes,
     duration: doc.animations[0].extras.duration,
   };
@@ -52,6 +64,7 @@ before(async () => {
   run("convert", "crash_tube.dyn", "--history", "crash_tube.tme", "--format", "gltf", "--compact");
   run("publish", "crash_tube");
   facts = glbFacts(path.join(work, "crash_tube_web", "crash_tube.glb"));
+  modelNodes = datNodes(path.join(work, "crash_tube.DAT"));
   server = await startServer(path.join(work, "crash_tube_web"));
   const profile = mkdtempSync(path.join(os.tmpdir(), "quarvis-chromium-"));
   browser = await chromium.launchPersistentContext(profile, {
@@ -132,10 +145,36 @@ test("the pointer names the part under it; a click hides that part alone", async
     await page.mouse.move(at.x, at.y);
     // Picked on the next frame.
     await page.waitForFunction((name) => document.querySelector(".quarvis-part-name").dataset.part === name, name);
-    // The pick names the element's kind, that the scene gives no element
-    // ids, and the nearest point with its coordinates.
-    assert.match(await page.$eval(".quarvis-pick", (e) => e.textContent),
-                 /^Element: \w+ \(the scene gives no element ids\)\n(Node \d+|Point) \([-0-9.e]+, [-0-9.e]+, [-0-9.e]+\)/);
+    // The pick names the element (its number in the model file: the
+    // history is a .tme) and its kind, and the nearest node with its
+    // coordinates (the model's, as drawn at the time shown): a corner of that
+    // element in the scene's ids.
+    const text = await page.$eval(".quarvis-pick", (e) => e.textContent);
+    // At time 0 the node is where the model file has it.
+    const numbers = /\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
+    assert.ok(numbers && modelNodes.has(Number(numbers[1])), text);
+    modelNodes.get(Number(numbers[1])).forEach((x, c) =>
+      assert.ok(Math.abs(Number(numbers[c + 2]) - x) <= 1e-3 * (1 + Math.abs(x)), `${text} against the model file's ${x}`));
+    const m = /^Element #(\d+) of the model file \((shell|solid)\)\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
+    assert.ok(m, text);
+    const corner = await page.evaluate(async ([name, element, node]) => {
+      const v = await window.QuarvisGltfViewer.ready;
+      const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
+      const part = batch.parts.find((p) => p.node.name === name);
+      let found = null;
+      for (let t = 0; t < part.elementIds.length && !found; ++t) {
+        if (part.elementIds[t] !== element) continue;
+        for (let c = 0; c < 3; ++c) {
+          const vertex = batch.allIndices[part.iStart + 3 * t + c];
+          if (part.nodeIds[vertex - part.vStart] === node)
+            found = Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * vertex, 3 * vertex + 3));
+        }
+      }
+      return found;
+    }, [name, Number(m[1]), Number(m[3])]);
+    assert.ok(corner, `node ${m[3]} is a corner of element #${m[1]}: ${text}`);
+    [m[4], m[5], m[6]].forEach((x, c) =>
+      assert.ok(Math.abs(Number(x) - corner[c] / facts.sceneScale) <= 1e-3 * (1 + Math.abs(corner[c] / facts.sceneScale)), text));
     await page.mouse.down();
     await page.mouse.up();
     const shown = await page.evaluate(async () =>
@@ -239,7 +278,8 @@ test("measuring: two clicks give the distance between the nearest points, and hi
   }
   const text = await page.textContent(".quarvis-measure-result");
   const numbers = (s) => s.match(/-?[0-9.]+(e-?[0-9]+)?/g).map(Number);
-  const m = /^Distance (\S+) from point \(([^)]*)\) to point \(([^)]*)\)$/.exec(text);
+  // Between two nodes (the scene gives their ids), with their coordinates.
+  const m = /^Distance (\S+) from node \d+ \(([^)]*)\) to node \d+ \(([^)]*)\)$/.exec(text);
   assert.ok(m, text);
   const [a, b] = [numbers(m[2]), numbers(m[3])];
   assert.ok(Math.abs(Number(m[1]) - Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])) < 1e-3 * Number(m[1]), text);

@@ -763,6 +763,108 @@ test("published dynamic VRML sample: the panel drives the scene", async () => {
   await page.close();
 });
 
+// What the glTF viewer offers beyond the scene's own controls, in the X_ITE
+// viewer: the deformation scale rewrites the morph's keys (displacements
+// from the first key times the scale), stepping through states shows every
+// key of a pass too short for the frame rate, and measuring picks the
+// nearest points of two parts without hiding them.
+test("the X_ITE viewer scales the deformation, steps through states and measures", async () => {
+  const sample = samples.vrml;
+  const { page, problems } = await openPage(`${server.origin}/vrml/crash_tube_web/`);
+  await checkLoaded(page, problems, sample);
+  const part = sample.owners[0];
+  const points = () => sceneRead(page, "return Array.from(node(arg + '_Coordinate').getField('point').shrinkToFit());", part);
+  const firstKey = await sceneRead(page, `
+    const n = node(arg + '_Coordinate').getField('point').length;
+    return Array.from(node(arg + '_Morph').getField('keyValue').shrinkToFit().subarray(0, 3 * n));`, part);
+  await slide(page, 500);
+  const one = await points();
+  assert.ok(one.some((x, i) => Math.abs(x - firstKey[i]) > 1e-4), `${part} has moved half-way through`);
+  const scaled = async (scale) => {
+    await page.fill(".quarvis-scale input", String(scale));
+    await page.dispatchEvent(".quarvis-scale input", "change");
+    const want = firstKey.map((b, i) => b + scale * (one[i] - b));
+    for (const until = Date.now() + 20000; Date.now() < until; await frames(page, 1)) {
+      const now = await points();
+      if (now.every((x, i) => Math.abs(x - want[i]) <= 1e-4 * (1 + Math.abs(want[i])))) return true;
+    }
+    return false;
+  };
+  assert.ok(await scaled(0), "scale 0 shows the first state");
+  assert.ok(await scaled(2.5), "scale 2.5 draws the displacements 2.5 times");
+  assert.ok(await scaled(1), "scale 1 shows the scene as written");
+
+  // A pass of 0.2 s, stepping turned on while playing: every key of the
+  // morph is shown.
+  const keys = await sceneRead(page, "return Array.from(node(arg + '_Morph').getField('key'));", part);
+  await setPass(page, 0.2);
+  await press(page, ".quarvis-play");
+  await page.waitForTimeout(300);
+  await page.locator(".quarvis-step").check(FORCE);
+  await sceneRead(page, `window.shownFractions = new Set();
+    node('ClockControl').getField('fraction_changed').addFieldCallback('test', (v) => window.shownFractions.add(v));
+    return 0;`);
+  // A frame a key at most: a pass takes as many frames as there are keys,
+  // however slow the machine draws them.
+  let shown = [], missed = keys;
+  for (const until = Date.now() + 60000; missed.length && Date.now() < until; await page.waitForTimeout(500)) {
+    shown = await page.evaluate(() => [...window.shownFractions]);
+    missed = keys.filter((k) => !shown.some((f) => Math.abs(f - k) < 1e-6));
+  }
+  assert.equal(await page.isDisabled(".quarvis-pause"), false, "still playing");
+  await press(page, ".quarvis-pause");
+  assert.deepEqual(missed, [], `${shown.length} moments shown`);
+  await page.locator(".quarvis-step").uncheck(FORCE);
+  await setPass(page, 5);
+  await slide(page, 0);
+
+  // Measuring: a click on each of two parts (each alone in the picture)
+  // picks a point of it; the distance is between those points, nothing is
+  // hidden. Measuring off, a click hides a part again.
+  const targets = [];
+  for (const name of sample.owners) {
+    const spot = await partPixel(page, name);
+    if (spot && spot.count > 200) targets.push({ name, ...spot });
+    if (targets.length === 2) break;
+  }
+  assert.equal(targets.length, 2, "two parts drawn large enough to click");
+  await page.locator(".quarvis-measure").check(FORCE);
+  for (const t of targets) {
+    await press(page, ".quarvis-parts-section button:has-text('None')");
+    await rowBox(page, t.name).check(FORCE);
+    await page.mouse.move(t.x - 20, t.y - 20);
+    await page.mouse.move(t.x, t.y, { steps: 3 });
+    await frames(page, 2);
+    await page.mouse.click(t.x, t.y);
+    await frames(page, 2);
+    assert.equal((await whichChoices(page, [t.name]))[0], 0, `measuring: a click on ${t.name} hides nothing`);
+  }
+  await page.waitForFunction(() => /^Distance /.test(document.querySelector(".quarvis-measure-result").textContent));
+  const text = await page.textContent(".quarvis-measure-result");
+  const m = /^Distance (\S+) from point \(([^)]*)\) to point \(([^)]*)\)$/.exec(text);
+  assert.ok(m, text);
+  const [a, b] = [m[2], m[3]].map((p) => p.split(", ").map(Number));
+  assert.ok(Math.abs(Number(m[1]) - Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])) <= 1e-3 * Number(m[1]), text);
+  for (const [k, p] of [a, b].entries()) {
+    const own = await sceneRead(page, "return Array.from(node(arg + '_Coordinate').getField('point').shrinkToFit());",
+                                targets[k].name);
+    let near = Infinity;
+    for (let i = 0; i < own.length; i += 3) near = Math.min(near, Math.hypot(own[i] - p[0], own[i + 1] - p[1], own[i + 2] - p[2]));
+    assert.ok(near <= 1e-4 * (1 + Math.hypot(...p)), `point ${k + 1} is a point of ${targets[k].name}: ${text}`);
+  }
+  await press(page, ".quarvis-parts-section button:has-text('All')");
+  await frames(page, 2);
+  await page.screenshot({ path: path.join(artefacts, "xite-measure.png") });
+  await page.locator(".quarvis-measure").uncheck(FORCE);
+  await frames(page, 2);
+  const last = targets[1];
+  await page.mouse.click(last.x, last.y);
+  await frames(page, 2);
+  assert.equal((await whichChoices(page, [last.name]))[0], 1, "measuring off: a click hides the part");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test("published dynamic X3D sample", async () => {
   const sample = samples.x3d;
   server.requests.length = 0;

@@ -136,8 +136,8 @@ after(async () => {
 test("the same model shows the same panel in both viewers", async () => {
   const vrml = await panelFacts(pages.vrml);
   const gltf = await panelFacts(pages.gltf);
-  // The glTF viewer offers more (deformation scale, measuring); what both
-  // offer reads the same, in the same order.
+  // Both offer the same sections and controls, in the same order
+  // (stepping through states, the deformation scale and measuring too).
   assert.deepEqual(vrml.sections, gltf.sections);
   // A scene without results has no results section, legend or plots.
   for (const page of Object.values(pages))
@@ -145,7 +145,8 @@ test("the same model shows the same panel in both viewers", async () => {
       .filter((s) => document.querySelector(s))), []);
   assert.deepEqual(vrml.views, ["Fit all", "Normal", "Front", "Rear", "Top", "Bottom", "Right", "Left"]);
   assert.deepEqual(gltf.views, vrml.views);
-  assert.deepEqual(vrml.checks.filter((c) => gltf.checks.includes(c)), vrml.checks);
+  assert.deepEqual(vrml.checks, gltf.checks);
+  assert.equal(await pages.vrml.locator(".quarvis-scale input").count(), 1);
   assert.ok(vrml.checks.includes("Mesh edges") && vrml.checks.includes("Distinct part colours"), vrml.checks.join());
   assert.equal(vrml.pass, "5");
   assert.equal(gltf.pass, vrml.pass);

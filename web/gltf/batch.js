@@ -33,8 +33,10 @@ void main() {
   vec4 view = modelViewMatrix * vec4(position, 1.0);
   vView = view.xyz;
   vColor = partColor;
+#ifdef FRINGE
   vCovered = uFringe > 0.5 && value > -1e29 ? 1.0 : 0.0;
   vT = (value - uMin) / max(uMax - uMin, 1e-30);
+#endif
   gl_Position = projectionMatrix * view;
 }`;
 const kFringeColour = `
@@ -42,7 +44,11 @@ uniform sampler2D uMap;
 varying float vT;
 varying float vCovered;
 vec3 fringe(vec3 partColour) {
+#ifdef FRINGE
   return vCovered > 0.5 ? texture2D(uMap, vec2(clamp(vT, 0.0, 1.0) * (255.0 / 256.0) + 0.5 / 256.0, 0.5)).rgb : partColour;
+#else
+  return partColour;
+#endif
 }`;
 
 // Faces: flat shading from the screen-space derivatives (the scene has no
@@ -92,12 +98,24 @@ export function batchFromArrays(arrays, nodes, uniforms) {
     vertexShader: kBatchVertexShader,
     fragmentShader: isLines ? kLineFragmentShader : kFaceFragmentShader,
     side: THREE.DoubleSide,
+    defines: {},
     uniforms: uniforms ?? fringeUniforms(new Uint8Array(8).fill(255)),
   });
   const mesh = isLines ? new THREE.LineSegments(geometry, material) : new THREE.Mesh(geometry, material);
   mesh.frustumCulled = false;
   return { mesh, parts, base, allIndices, shownParts: [], isLines, moving: parts.some((p) => p.moving),
            values: arrays.values ?? [], valuesOf: "" };
+}
+
+// Whether the batch's shaders colour by values at all: without a fringe
+// plot the shaders leave the value and its lookup out (a software
+// rasterizer spends a good share of a frame on them).
+export function useFringe(batch, on) {
+  const defines = batch.mesh.material.defines;
+  if (Boolean(defines.FRINGE) === on) return;
+  if (on) defines.FRINGE = 1;
+  else delete defines.FRINGE;
+  batch.mesh.material.needsUpdate = true;
 }
 
 // The values of a result (by name; "" none) at the parts' current weights,

@@ -28,6 +28,7 @@ export function buildScene(json, views, progress = () => {}) {
     return cache.get(i);
   };
   accessor.count = (i) => json.accessors[i].count;
+  accessor.json = json;
   accessor.views = views;
   const sceneIndex = json.scene ?? 0;
   const rootIndex = json.scenes?.[sceneIndex]?.nodes?.[0];
@@ -71,7 +72,8 @@ export function buildScene(json, views, progress = () => {}) {
   const transfer = [];
   for (const b of batches) {
     transfer.push(b.base.buffer, b.colours.buffer, b.allIndices.buffer, ...b.values.map((v) => v.data.buffer));
-    for (const p of b.parts) for (const t of p.targets) if (t) transfer.push(t.buffer);
+    if (b.targetData) transfer.push(b.targetData.buffer);
+    for (const p of b.parts) for (const ids of [p.nodeIds, p.elementIds]) if (ids) transfer.push(ids.buffer);
   }
   return {
     record: {
@@ -96,6 +98,18 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
   const base = new Float32Array(3 * vertexCount);
   const colours = new Uint8Array(3 * vertexCount);
   const allIndices = new Uint32Array(indexCount);
+  // Every target that may move a part, in one buffer of the batch (the
+  // targets are views of it): one buffer handed over rather than thousands,
+  // which the page would take long to receive. A target whose bounds are
+  // all zero moves nothing and takes no room.
+  const moves = (a) => !(a.min && a.max && [...a.min, ...a.max].every((x) => x === 0));
+  let targetSize = 0;
+  list.forEach(({ primitive }, k) => {
+    for (const target of primitive.targets ?? [])
+      if (target.POSITION !== undefined && moves(accessor.json.accessors[target.POSITION])) targetSize += 3 * entries[k].vCount;
+  });
+  const targetData = new Float32Array(targetSize);
+  let targetAt = 0;
   list.forEach(({ part, node, primitive, material }, k) => {
     const e = entries[k];
     const m = nodeMatrix(node);
@@ -103,14 +117,32 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
     points.set(accessor(primitive.attributes.POSITION).array);
     transformPoints(points, m, false);
     for (const target of primitive.targets ?? []) {
-      const t = target.POSITION !== undefined ? accessor(target.POSITION).array : null;
-      e.targets.push(t && transformPoints(t, m, true) ? t : null);
+      if (target.POSITION === undefined || !moves(accessor.json.accessors[target.POSITION])) {
+        e.targets.push(null);
+        continue;
+      }
+      const t = targetData.subarray(targetAt, targetAt + 3 * e.vCount);
+      t.set(accessor(target.POSITION).array);
+      if (transformPoints(t, m, true)) {
+        e.targets.push(t);
+        targetAt += t.length;
+      } else {
+        e.targets.push(null);
+      }
     }
     const [r, g, b] = (material.pbrMetallicRoughness?.baseColorFactor ?? [1, 1, 1]).map(srgb);
     for (let i = 3 * e.vStart, end = 3 * (e.vStart + e.vCount); i < end; i += 3) {
       colours[i] = r;
       colours[i + 1] = g;
       colours[i + 2] = b;
+    }
+    // Ids for picking: the node number of each vertex, the element of each
+    // triangle or line (gltf_ids.h).
+    const ids = primitive.extras ?? {};
+    if (ids.nodeIds !== undefined) e.nodeIds = accessor(ids.nodeIds, true).array;
+    if (ids.elementIds !== undefined) {
+      e.elementIds = accessor(ids.elementIds, true).array;
+      e.elementIdsFrom = ids.elementIdsFrom ?? "";
     }
     if (primitive.indices !== undefined) {
       const index = accessor(primitive.indices, true).array;
@@ -123,7 +155,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
     step();
   });
   for (const e of entries) delete e.part;
-  return { isLines, base, colours, allIndices, parts: entries };
+  return { isLines, base, colours, allIndices, parts: entries, targetData };
 }
 
 // The raw values of the scene's results (scene extras.results, by name) for

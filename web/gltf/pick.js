@@ -38,7 +38,8 @@ function triangleHit(o, d, p, a, b, c) {
 }
 
 // The nearest hit of a ray (in the batch's frame) on the parts shown:
-// { part, distance, corners: [a, b, c] (batch vertices) } or null.
+// { part, distance, corners: [a, b, c] (batch vertices), face (the
+// triangle's place among its part's) } or null.
 export function pickFaces(batch, origin, direction) {
   const positions = batch.mesh.geometry.attributes.position.array;
   const candidates = [];
@@ -53,7 +54,8 @@ export function pickFaces(batch, origin, direction) {
     const index = batch.allIndices;
     for (let i = part.iStart, end = part.iStart + part.iCount; i < end; i += 3) {
       const t = triangleHit(origin, direction, positions, index[i], index[i + 1], index[i + 2]);
-      if (t < (best ? best.distance : Infinity)) best = { part, distance: t, corners: [index[i], index[i + 1], index[i + 2]] };
+      if (t < (best ? best.distance : Infinity))
+        best = { part, distance: t, corners: [index[i], index[i + 1], index[i + 2]], face: (i - part.iStart) / 3 };
     }
   }
   return best;

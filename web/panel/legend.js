@@ -13,7 +13,9 @@ function gradient(map) {
   return `linear-gradient(${stops.join(",")})`;
 }
 
-export function buildLegend(host, adapter) {
+// panel: its timeUnit() is the unit shown with the time (the model's or
+// the user's); the legend follows its changes.
+export function buildLegend(host, adapter, panel) {
   const results = adapter.results;
   const box = element("div", "quarvis-legend");
   box.hidden = true;
@@ -42,7 +44,8 @@ export function buildLegend(host, adapter) {
     box.dataset.min = String(min);
     box.dataset.max = String(max);
     box.dataset.map = results.map();
-    time.textContent = adapter.dynamic ? timeReadout(adapter.time(), NaN, adapter.timeUnit ?? "") : "";
+    const unit = panel?.timeUnit ? panel.timeUnit() : adapter.timeUnit ?? "";
+    time.textContent = adapter.dynamic ? timeReadout(adapter.time(), NaN, unit) : "";
     time.dataset.time = String(adapter.time());
   };
   let scheduled = false;
@@ -53,6 +56,7 @@ export function buildLegend(host, adapter) {
       setTimeout(show, 100);
     }
   });
+  if (panel) panel.unitChanged = show;
   show();
   return box;
 }

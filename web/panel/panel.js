@@ -79,7 +79,7 @@ export async function buildPanel(root, adapter) {
   buildViews(panel, adapter);
   buildDisplay(panel, adapter);
   buildParts(panel, adapter);
-  if (results) buildLegend(adapter.results.legendHost, adapter);
+  if (results) panel.legend = buildLegend(adapter.results.legendHost, adapter, panel);
   // The plotting library is loaded only for scenes that have something to
   // plot (the X_ITE viewer's never do).
   if (adapter.history && adapter.history.plotHost) {
@@ -241,6 +241,9 @@ function buildAnimation(panel, adapter) {
   unit.maxLength = 8;
   unitLabel.append("Time unit ", unit);
   unitLabel.title = "The unit of the model's time, shown with it";
+  // The unit shown with every time (the legend's too).
+  panel.timeUnit = () => unit.value.trim();
+  unit.addEventListener("input", () => panel.unitChanged?.());
 
   box.append(row, time, slider, pass, unitLabel);
   if (adapter.stepStates)

@@ -7,10 +7,19 @@ function coordinates(p) {
   return "(" + p.map((v) => Number(v.toPrecision(5))).join(", ") + ")";
 }
 
+// An element as the scene numbers it: the d3plot database's id, or its
+// number in the model file (which keeps no ids), said as such.
+function elementLine(info) {
+  const kind = info.elementKind ? " (" + info.elementKind + ")" : "";
+  if (info.elementIdsFrom === "model file") return "Element #" + info.elementId + " of the model file" + kind;
+  if (info.elementId === 0) return "Element: not in the d3plot database" + kind;
+  return "Element " + info.elementId + kind;
+}
+
 // The element under the pointer and its nearest node, at the time shown.
 export function pickText(info, adapter) {
   const lines = [];
-  if (info.elementId !== undefined) lines.push("Element " + info.elementId + (info.elementKind ? " (" + info.elementKind + ")" : ""));
+  if (info.elementId !== undefined) lines.push(elementLine(info));
   else if (info.elementKind) lines.push("Element: " + info.elementKind + " (the scene gives no element ids)");
   else lines.push("Element: the scene gives no element ids");
   if (info.nodeId !== undefined) lines.push("Node " + info.nodeId + " " + coordinates(info.point));
@@ -21,9 +30,9 @@ export function pickText(info, adapter) {
   return lines.join("\n");
 }
 
-// A picked point: its node when the scene gives node ids.
+// A picked point: its node when the scene gives node ids, and where it is.
 function pointName(info) {
-  return info.nodeId !== undefined ? "node " + info.nodeId : "point " + coordinates(info.point);
+  return (info.nodeId !== undefined ? "node " + info.nodeId + " " : "point ") + coordinates(info.point);
 }
 
 // The distance between the two last picked points (the nearest corner of
