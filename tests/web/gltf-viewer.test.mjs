@@ -50,6 +50,8 @@ function glbFacts(file) {
       name: n.name, owner: n.extras.deletionGroupOf, time: n.extras.deleteTime })),
     endTime: doc.scenes[0].extras.endTime,
     sceneScale: doc.scenes[0].extras.sceneScale,
+    // The compact scene's grid step (a part node's scale), in the model's units.
+    gridStep: Math.max(0, ...parts.map((n) => n.scale?.[0] ?? 0)) / doc.scenes[0].extras.sceneScale,
     frameTimes: doc.animations[0].extras.frameTimes,
     duration: doc.animations[0].extras.duration,
   };
@@ -154,7 +156,8 @@ test("the pointer names the part under it; a click hides that part alone", async
     const numbers = /\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
     assert.ok(numbers && modelNodes.has(Number(numbers[1])), text);
     modelNodes.get(Number(numbers[1])).forEach((x, c) =>
-      assert.ok(Math.abs(Number(numbers[c + 2]) - x) <= 1e-3 * (1 + Math.abs(x)), `${text} against the model file's ${x}`));
+      assert.ok(Math.abs(Number(numbers[c + 2]) - x) <= 1e-3 * (1 + Math.abs(x)) + facts.gridStep,
+                `${text} against the model file's ${x} (grid step ${facts.gridStep})`));
     const m = /^Element #(\d+) of the model file \((shell|solid)\)\nNode (\d+) \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\)/.exec(text);
     assert.ok(m, text);
     const corner = await page.evaluate(async ([name, element, node]) => {
