@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Where the bytes of binary glTF scenes go: the JSON chunk, and the binary
 // chunk's stored (for a meshopt-coded view, coded) bytes by what reads them
-// (indices, positions, morph targets, colours, result values, animation; a
+// (indices, positions, morph targets, colours, result values, animation,
+// the ids for picking; a
 // view that accessors of several kinds share split in proportion to the
 // bytes each reads);
 // the counts of views and accessors; and the position precision: the step
@@ -12,7 +13,7 @@
 
 import { readFileSync } from "node:fs";
 
-const kinds = ["json", "indices", "positions", "targets", "colours", "results", "animation", "other"];
+const kinds = ["json", "indices", "positions", "targets", "colours", "results", "animation", "other", "ids"];
 console.log(["scene", "bytes", ...kinds, "views", "accessors", "step"].join("\t"));
 for (const file of process.argv.slice(2)) {
   const bytes = readFileSync(file);
@@ -48,6 +49,8 @@ for (const file of process.argv.slice(2)) {
         mark(t.COLOR_0, "colours");
       }
       for (const r of p.extras?.results ?? []) mark(r.accessor, "results");
+      mark(p.extras?.nodeIds, "ids");
+      mark(p.extras?.elementIds, "ids");
     }
   for (const node of doc.nodes ?? []) {
     if (node.mesh === undefined) continue;

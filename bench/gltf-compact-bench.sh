@@ -60,12 +60,12 @@ awk -F'\t' -v tsp="${times[static-plain]}" -v tsc="${times[static-compact]}" -v 
     split("static-plain static-compact static-gltfpack static-gltfpack-merged animated-plain animated-compact animated-gltfpack", order, " ")
     t["static-plain"] = tsp; t["static-compact"] = tsc; t["static-gltfpack"] = tsg; t["static-gltfpack-merged"] = tsm
     t["animated-plain"] = tap; t["animated-compact"] = tac; t["animated-gltfpack"] = tag
-    printf "%-24s %11s %9s %9s %9s %9s %9s %9s %6s %9s %12s %7s\n", "scene", "bytes", "x gltfpk", "json", "indices",
-      "position", "targets", "anim", "views", "accessors", "step", "time s"
+    printf "%-24s %11s %9s %9s %9s %9s %9s %9s %9s %6s %9s %12s %7s\n", "scene", "bytes", "x gltfpk", "json", "indices",
+      "position", "targets", "anim", "ids", "views", "accessors", "step", "time s"
     for (i = 1; i <= 7; ++i) {
       n = order[i]; split(row[n], f, "\t")
       peer = n ~ /^static/ ? size["static-gltfpack"] : size["animated-gltfpack"]
-      printf "%-24s %11d %9.3f %9d %9d %9d %9d %9d %6d %9d %12s %7s\n", n, f[2], f[2] / peer, f[3], f[4], f[5], f[6],
-        f[9], f[11], f[12], f[13], t[n]
+      printf "%-24s %11d %9.3f %9d %9d %9d %9d %9d %9d %6d %9d %12s %7s\n", n, f[2], f[2] / peer, f[3], f[4], f[5], f[6],
+        f[9], f[11], f[12], f[13], f[14], t[n]
     }
   }' bytes.tsv
