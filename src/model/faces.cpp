@@ -1,6 +1,7 @@
 #include "model/faces.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/huge_pages.h"
 
@@ -18,21 +19,27 @@ constexpr unsigned kFaceMask[6] = {FaceMask(0), FaceMask(1), FaceMask(2), FaceMa
 
 bool IsSolid(std::int32_t kNOD) { return kNOD == 6 || kNOD == 8; }
 
-// Corners 6 and 8 of a pentahedron repeat corners 5 and 7.
-bool SkipCorner(std::int32_t kNOD, int corner) { return kNOD == 6 && (corner == 5 || corner == 7); }
+// Corners 6 and 8 of a pentahedron, which repeat corners 5 and 7, as bits:
+// they take no part in matching.
+unsigned SkippedCorners(std::int32_t kNOD) { return kNOD == 6 ? 0xA0u : 0u; }
 
-// The face of an element on which the shared nodes lie: the last face whose
-// corners match the shared nodes four or more times; -1 when none does. The
-// shared nodes are distinct, so a corner matches at most one of them and a
-// face's matches are its corners among those holding a shared node.
-int FaceOf(const SceneElement& e, const std::int32_t* shared, int shared_count) {
-  unsigned held = 0;  // corners whose node is a shared one
-  for (int c = 0; c < 8; ++c)
-    for (int s = 0; s < shared_count; ++s)
-      if (e.nodes[c] == shared[s]) held |= 1u << c;
+// Adds to held the skipped corners of e whose node is that of a held corner:
+// the corners at a shared node, when held lists the matched ones.
+unsigned WithRepeats(const SceneElement& e, unsigned held) {
+  for (int c : {5, 7}) {
+    if (!(SkippedCorners(e.kNOD) >> c & 1u)) continue;
+    for (int k = 0; k < 8; ++k)
+      if ((held >> k & 1u) && e.nodes[k] == e.nodes[c]) held |= 1u << c;
+  }
+  return held;
+}
+
+// The face of an element whose corners all lie at shared nodes: the last
+// such face; -1 when none does.
+int FaceOf(std::int32_t kNOD, unsigned held) {
   int face = -1;
   for (int f = 0; f < 6; ++f) {
-    if (f == 5 && e.kNOD == 6) continue;
+    if (f == 5 && kNOD == 6) continue;
     if ((held & kFaceMask[f]) == kFaceMask[f]) face = f;
   }
   return face;
@@ -40,32 +47,46 @@ int FaceOf(const SceneElement& e, const std::int32_t* shared, int shared_count) 
 
 int UsedPlaces(std::int32_t kNOD) { return kNOD < 6 ? kNOD : 8; }
 
-}  // namespace
+// Whether the examination of (a, b), b > a, is repeated by that of (b, a),
+// which comes later in the walk and leaves the same two marks: then (a, b)
+// can be passed over, as its marks are overwritten anyway. Both count the
+// same distinct shared nodes and find the same faces; only the rule that
+// three shared nodes suffice when the first element is a pentahedron differs,
+// so a pentahedron a against a hexahedron b must be examined as it comes.
+bool RepeatedLater(std::int32_t kNOD_a, std::int32_t kNOD_b) {
+  return IsSolid(kNOD_b) && !(kNOD_a == 6 && kNOD_b != 6);
+}
 
+// The examination of one ordered pair (a, b): writes the two marks when the
+// shared nodes lie on a face of each.
 void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks) {
   const SceneElement& A = elements[a];
   const SceneElement& B = elements[b];
-  std::int32_t shared[4];
-  int stored = 0, count = 0;
+  // The corners of each element that match a corner of the other, the
+  // skipped corners of a pentahedron aside.
+  const unsigned skipA = SkippedCorners(A.kNOD), skipB = SkippedCorners(B.kNOD);
+  unsigned heldA = 0, heldB = 0;
   for (int i = 0; i < 8; ++i) {
-    if (SkipCorner(A.kNOD, i)) continue;
-    // Each shared node number counts once, however many corners of a repeat
-    // it (the collapsed corners of a tetrahedron).
+    unsigned row = 0;
+    for (int j = 0; j < 8; ++j) row |= static_cast<unsigned>(A.nodes[i] == B.nodes[j]) << j;
+    row &= ~skipB;
+    if ((skipA >> i & 1u) || row == 0) continue;
+    heldA |= 1u << i;
+    heldB |= row;
+  }
+  if (std::popcount(heldA) < 3) return;
+  // Each shared node number counts once, however many corners repeat it (the
+  // collapsed corners of a tetrahedron).
+  int count = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(heldA >> i & 1u)) continue;
     bool seen = false;
-    for (int k = 0; k < i && !seen; ++k) seen = !SkipCorner(A.kNOD, k) && A.nodes[k] == A.nodes[i];
-    if (seen) continue;
-    for (int j = 0; j < 8; ++j) {
-      if (SkipCorner(B.kNOD, j)) continue;
-      if (B.nodes[j] == A.nodes[i]) {
-        ++count;
-        if (stored < 4) shared[stored++] = A.nodes[i];
-        break;
-      }
-    }
+    for (int k = 0; k < i && !seen; ++k) seen = (heldA >> k & 1u) && A.nodes[k] == A.nodes[i];
+    if (!seen) ++count;
   }
   if (!(count == 4 || (count == 3 && A.kNOD == 6))) return;
-  const int fa = FaceOf(A, shared, stored);
-  const int fb = FaceOf(B, shared, stored);
+  const int fa = FaceOf(A.kNOD, WithRepeats(A, heldA));
+  const int fb = FaceOf(B.kNOD, WithRepeats(B, heldB));
   if (fa < 0 || fb < 0) return;
   if (A.part == B.part) {
     marks[a][fa] = b + 1;
@@ -75,6 +96,8 @@ void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::in
     marks[b][fb] = -(a + 1);
   }
 }
+
+}  // namespace
 
 FaceMarks MarkSharedFaces(const ModelTables& model) {
   const std::vector<SceneElement>& elements = model.elements;
@@ -112,7 +135,8 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
   // pairs, since pairs without a shared node write nothing. A pair writes
   // only when three or more nodes are shared, and b appears in the lists of
   // a's corners at least once per shared node, so elements seen fewer than
-  // three times are passed over without examining the pair.
+  // three times are passed over without examining the pair. A pair of
+  // solids is examined once, at its later place (see RepeatedLater).
   std::vector<std::uint8_t> hits;
   AssignLarge(hits, elements.size(), std::uint8_t{0});
   std::vector<std::int32_t> touched, candidates;
@@ -132,7 +156,7 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
     for (std::int32_t b : touched) hits[b] = 0;
     std::sort(candidates.begin(), candidates.end());
     for (std::int32_t b : candidates)
-      if (b != a) MarkPair(elements, a, b, marks);
+      if (b < a || (b > a && !RepeatedLater(elements[a].kNOD, elements[b].kNOD))) MarkPair(elements, a, b, marks);
   }
   return marks;
 }

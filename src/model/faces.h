@@ -33,11 +33,6 @@ using FaceMarks = std::vector<std::array<std::int32_t, 6>>;
 // model for ordinary meshes.
 FaceMarks MarkSharedFaces(const ModelTables& model);
 
-// The examination of one ordered pair (a, b); writes the two marks when the
-// shared nodes lie on a face of each. Exposed for the comparison with the
-// all-pairs order in the tests.
-void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks);
-
 // Faces (as node record indexes) and the distinct node records in
 // first-occurrence order of one part, from its elements in element order.
 struct PartFaces {

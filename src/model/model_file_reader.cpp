@@ -105,6 +105,7 @@ class ModelFileParser {
                                               "node 3 of the element", "node 4 of the element",
                                               "node 5 of the element", "node 6 of the element",
                                               "node 7 of the element", "node 8 of the element"};
+    std::size_t run_hint = 0;
     for (SceneElement& e : m_.elements) {
       if (!in_.ReadInt("an element code (2, 4, 6 or 8)", e.kNOD, error_)) return false;
       if (e.kNOD != 2 && e.kNOD != 4 && e.kNOD != 6 && e.kNOD != 8)
@@ -116,7 +117,7 @@ class ModelFileParser {
       for (int i = 0; i < count; ++i) {
         std::int32_t node = 0;
         if (!in_.ReadInt(kNodeField[i], node, error_)) return false;
-        e.nodes[i] = m_.NodeRecord(node);
+        e.nodes[i] = m_.NodeRecord(node, run_hint);
         if (e.nodes[i] < 0)
           return Fail("a node number that a node record carries",
                       "node " + std::to_string(node) + " (" + kNodeField[i] + ")");

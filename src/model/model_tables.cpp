@@ -61,6 +61,20 @@ std::int32_t ModelTables::NodeRecord(std::int32_t number) const {
   return sparse_.Find(number);
 }
 
+std::int32_t ModelTables::NodeRecord(std::int32_t number, std::size_t& hint) const {
+  if (runs_.empty()) return NodeRecord(number);
+  if (hint < runs_.size()) {
+    const NodeRun& run = runs_[hint];
+    if (number >= run.first && number - run.first < run.length) return run.record + (number - run.first);
+  }
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), number,
+                             [](std::int32_t n, const NodeRun& run) { return n < run.first; });
+  if (it == runs_.begin()) return -1;
+  --it;
+  hint = static_cast<std::size_t>(it - runs_.begin());
+  return number - it->first < it->length ? it->record + (number - it->first) : -1;
+}
+
 std::int32_t ModelTables::PartPosition(std::int32_t index) const {
   auto it = std::lower_bound(parts.begin(), parts.end(), index,
                              [](const PartSlot& p, std::int32_t i) { return p.index < i; });

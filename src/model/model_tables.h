@@ -51,6 +51,10 @@ struct ModelTables {
   // Node record index of a node number, -1 when no record carries it (the
   // later of two records with one number wins).
   std::int32_t NodeRecord(std::int32_t number) const;
+  // The same, trying first the run of consecutive numbers that the previous
+  // lookup with this hint found: the nodes of neighbouring elements mostly
+  // lie in one run. hint starts at 0.
+  std::int32_t NodeRecord(std::int32_t number, std::size_t& hint) const;
   // Position in parts of a part index, -1 when no part line names it.
   std::int32_t PartPosition(std::int32_t index) const;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace quarvis {
@@ -48,8 +49,43 @@ SceneElement Beam(std::int32_t part, std::int32_t a, std::int32_t b) {
   return e;
 }
 
+// The examination of one ordered pair written down directly: the shared
+// node numbers from a's corners, then on each element the last face whose
+// corners all hold one of them.
+void MarkPairDirectly(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks) {
+  auto skip = [](std::int32_t kNOD, int corner) { return kNOD == 6 && (corner == 5 || corner == 7); };
+  const SceneElement& A = elements[a];
+  const SceneElement& B = elements[b];
+  std::vector<std::int32_t> shared;
+  for (int i = 0; i < 8; ++i) {
+    if (skip(A.kNOD, i) || std::find(shared.begin(), shared.end(), A.nodes[i]) != shared.end()) continue;
+    for (int j = 0; j < 8; ++j)
+      if (!skip(B.kNOD, j) && B.nodes[j] == A.nodes[i]) {
+        shared.push_back(A.nodes[i]);
+        break;
+      }
+  }
+  if (!(shared.size() == 4 || (shared.size() == 3 && A.kNOD == 6))) return;
+  auto face_of = [&](const SceneElement& e) {
+    int face = -1;
+    for (int f = 0; f < 6; ++f) {
+      if (f == 5 && e.kNOD == 6) continue;
+      bool all = true;
+      for (int c : kFaceCorners[f])
+        all = all && std::find(shared.begin(), shared.end(), e.nodes[c]) != shared.end();
+      if (all) face = f;
+    }
+    return face;
+  };
+  const int fa = face_of(A), fb = face_of(B);
+  if (fa < 0 || fb < 0) return;
+  const std::int32_t sign = A.part == B.part ? 1 : -1;
+  marks[a][fa] = sign * (b + 1);
+  marks[b][fb] = sign * (a + 1);
+}
+
 // The walk over all ordered pairs, written down directly: the reference for
-// the indexed search.
+// the indexed search, which examines each pair of solids once.
 FaceMarks MarkSharedFacesByAllPairs(const ModelTables& model) {
   FaceMarks marks(model.elements.size(), std::array<std::int32_t, 6>{0, 0, 0, 0, 0, 0});
   const std::int32_t n = static_cast<std::int32_t>(model.elements.size());
@@ -58,7 +94,7 @@ FaceMarks MarkSharedFacesByAllPairs(const ModelTables& model) {
     if (kNOD == 0 || kNOD == 2 || kNOD == 4) continue;
     if (kNOD == 6) marks[a][5] = kCollapsedFace;
     for (std::int32_t b = 0; b < n; ++b)
-      if (b != a) MarkPair(model.elements, a, b, marks);
+      if (b != a) MarkPairDirectly(model.elements, a, b, marks);
   }
   return marks;
 }
@@ -95,6 +131,14 @@ TEST(MarkSharedFaces, NeighbourCases) {
       {"pentahedra sharing a triangle", {Hex(0, {1, 2, 3, 4, 5, 5, 6, 6}), Hex(0, {1, 2, 7, 8, 5, 5, 9, 9})}, {8, 0}},
       {"a pentahedron sharing three nodes with a hexahedron",
        {Hex(0, {1, 2, 3, 4, 5, 5, 6, 6}), Hex(0, {1, 2, 10, 11, 5, 12, 13, 14})}, {11, 0}},
+      // Three shared nodes match when the first of the pair is the
+      // pentahedron, whichever comes first in the model.
+      {"a pentahedron's triangle on a hexahedron's collapsed face",
+       {Hex(0, {1, 2, 3, 4, 5, 5, 6, 6}), Hex(0, {1, 2, 10, 11, 5, 5, 13, 14})}, {9, 0}},
+      {"a hexahedron's collapsed face on a later pentahedron's triangle",
+       {Hex(0, {1, 2, 10, 11, 5, 5, 13, 14}), Hex(0, {1, 2, 3, 4, 5, 5, 6, 6})}, {9, 0}},
+      {"a pentahedron's triangle on another part's hexahedron",
+       {Hex(0, {1, 2, 3, 4, 5, 5, 6, 6}), Hex(1, {1, 2, 10, 11, 5, 5, 13, 14})}, {5, 6}},
       {"a shell on a face of the same part hides it", {Hex(0, lower), Shell(0, 5, 6, 7, 8)}, {6, 0}},
       {"a shell on a face of another part", {Hex(0, lower), Shell(1, 5, 6, 7, 8)}, {6, 1}},
       {"elements sharing all eight nodes", {Hex(0, lower), Hex(0, lower)}, {12, 0}},

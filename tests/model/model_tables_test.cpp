@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -64,6 +65,19 @@ TEST(ModelTables, NodeRecordAgreesWithAMapForEveryNumbering) {
     EXPECT_EQ(m.NodeRecord(0), -1) << c.what;
     EXPECT_EQ(m.NodeRecord(-5), -1) << c.what;
     EXPECT_EQ(m.NodeRecord(2147483647), -1) << c.what;
+    // With a hint carried from one lookup to the next: in ascending order
+    // (mostly within one run), then jumping between runs and misses.
+    std::vector<std::int32_t> asked = {0, -5, 2147483647};
+    for (const auto& entry : reference) asked.insert(asked.end(), {entry.first - 1, entry.first, entry.first + 1});
+    for (bool shuffled : {false, true}) {
+      if (shuffled) std::shuffle(asked.begin(), asked.end(), random);
+      std::size_t hint = 0;
+      for (std::int32_t number : asked) {
+        const auto it = reference.find(number);
+        ASSERT_EQ(m.NodeRecord(number, hint), it == reference.end() ? -1 : it->second)
+            << c.what << ": node " << number << (shuffled ? ", shuffled" : "");
+      }
+    }
   }
 }
 
