@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include <meshoptimizer.h>
@@ -95,7 +96,8 @@ class DocumentBuilder {
   DocumentBuilder(const GltfScene& s, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors)
       : s_(s), bin_(doc_, bin, views, accessors) {}
 
-  void Build() {
+  // False with error set when a part's frames cannot be read back.
+  bool Build(std::string& error) {
     doc_["asset"] = {{"version", "2.0"}, {"generator", std::string("Quarvis ") + QUARVIS_VERSION}};
     if (s_.compact) {
       const json used = {"KHR_mesh_quantization", "EXT_meshopt_compression"};
@@ -115,7 +117,13 @@ class DocumentBuilder {
     }
     if (s_.frames) PlanKeys();
     if (s_.compact) PlanGrid();
-    for (std::size_t p = 0; p < parts.size(); ++p) children.push_back(AddPart(p));
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      children.push_back(AddPart(p));
+      if (!frames_error_.empty()) {
+        error = frames_error_;
+        return false;
+      }
+    }
     AddCameras(children);
     root["children"] = std::move(children);
     // The root comes first; the others were kept as text as they came.
@@ -131,6 +139,7 @@ class DocumentBuilder {
     if (s_.frames) AddAnimation();
     if (doc_.contains("animations")) KeepAsText("animations", doc_["animations"].dump());
     bin_.Finish();
+    return true;
   }
 
   // The document's text without its views, its accessors and its closing
@@ -174,10 +183,11 @@ class DocumentBuilder {
 
  private:
   // The part's point n at frame f (f < 0: the model's initial positions),
-  // in the scene's framing.
+  // in the scene's framing. Frames are those of the part being written
+  // (part_points_).
   Vec3 Point(const PartGeometry& part, std::int32_t f, std::size_t n) const {
     const Vec3 p = f < 0 ? s_.model->nodeXYZ[part.records[n]]
-                         : s_.frames->Point(static_cast<std::size_t>(f), part.frame_slots[n]);
+                         : part_points_[static_cast<std::size_t>(f) * part.records.size() + n];
     const double k = s_.scene.k;
     return {k * p[0], k * p[1], k * p[2]};
   }
@@ -193,20 +203,24 @@ class DocumentBuilder {
 
   // The compact scene's grid: one for every part (the node's translation
   // and scale undo it), kGridSteps over the longest side of the box of
-  // every point in every frame.
+  // every point in every frame (the frames come with theirs), else of the
+  // model's initial points.
   void PlanGrid() {
     Vec3 lo{0, 0, 0}, hi{0, 0, 0};
-    bool first = true;
-    for (const PartGeometry& part : *s_.parts)
-      for (std::int32_t f = s_.frames ? 0 : -1; f < std::max(FrameCount(), 0); ++f)
+    if (s_.frames) {
+      lo = s_.frames->lo, hi = s_.frames->hi;
+    } else {
+      bool first = true;
+      for (const PartGeometry& part : *s_.parts)
         for (std::size_t n = 0; n < part.nodes.size(); ++n) {
-          const Vec3 p = Point(part, f, n);
+          const Vec3 p = Point(part, -1, n);
           for (int a = 0; a < 3; ++a) {
             lo[a] = first ? p[a] : std::min(lo[a], p[a]);
             hi[a] = first ? p[a] : std::max(hi[a], p[a]);
           }
           first = false;
         }
+    }
     // Both in few decimal digits, so that every node's numbers are short:
     // the step rounded down to six significant digits, the origin down to
     // a millionth of the box's longest side (the grid keeps room for that).
@@ -248,7 +262,7 @@ class DocumentBuilder {
     return ++nodes_;
   }
 
-  std::int32_t FrameCount() const { return s_.frames ? static_cast<std::int32_t>(s_.frames->points.size()) : 0; }
+  std::int32_t FrameCount() const { return s_.frames ? static_cast<std::int32_t>(s_.frames->time.size()) : 0; }
 
   // The animation's key times (seconds, rising) and the frame each shows
   // fully: one pass lasts the scene's duration, frame i's key at its morph
@@ -439,6 +453,14 @@ class DocumentBuilder {
     BuildIndices(part, lines);
     if (count == 0 || indices_.empty()) return -1;
     const std::int32_t base = s_.frames ? 0 : -1;
+    // The part's frames, held (mapped from the store's file, or in memory)
+    // while its mesh is written.
+    std::shared_ptr<const Vec3> held;
+    if (s_.frames) {
+      held = s_.frames->points->Part(p, frames_error_);
+      if (!held) return -1;
+      part_points_ = held.get();
+    }
     order_.clear();
     if (s_.compact) OrderVertices(count, lines);
 
@@ -777,6 +799,8 @@ class DocumentBuilder {
   }
 
   const GltfScene& s_;
+  const Vec3* part_points_ = nullptr;  // the frames of the part being written
+  std::string frames_error_;
   json doc_;
   GltfBinary bin_;
   std::vector<int> mesh_of_part_;
@@ -828,7 +852,7 @@ bool WriteGltfScene(const std::string& path, const GltfScene& scene, std::string
   bool has_views = false, has_accessors = false;
   {
     DocumentBuilder builder(scene, bin, views, accessors);
-    builder.Build();
+    if (!builder.Build(error)) return false;
     builder.TakeHead(head);
     binary = builder.BinarySize();
     has_views = builder.Views() > 0;

@@ -14,13 +14,25 @@
 #include <vector>
 
 #include "gltf/gltf_ids.h"
-#include "model/animation_frames.h"
+#include "common/vec3.h"
 #include "model/frame_results.h"
 #include "model/model_tables.h"
+#include "model/part_frames.h"
 #include "model/part_geometry.h"
 #include "model/scene_arguments.h"
 
 namespace quarvis {
+
+// A dynamic scene's frames: each part's points frame after frame (read one
+// part at a time, from memory or from the store's file), the frame times,
+// and the box of every point in every frame in the scene's framing (k times
+// the model's), taken as the frames were stored: the compact scene's grid
+// covers it and must be known before the first part is written.
+struct GltfFrames {
+  const PartFrames* points = nullptr;
+  std::vector<double> time;  // one per frame
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};
+};
 
 struct GltfScene {
   const ModelTables* model = nullptr;
@@ -28,7 +40,7 @@ struct GltfScene {
   // The part set that gives each part its appearance (index into
   // model->part_sets), -1 for the part's palette colour.
   std::vector<std::int32_t> set_of_part;
-  const AnimationFrames* frames = nullptr;  // null for a static scene
+  const GltfFrames* frames = nullptr;  // null for a static scene
   // The results' values at every frame (docs/gltf-results.md); null for none.
   const FrameResults* results = nullptr;
   // The elements' ids for picking (gltf_ids.h); null: their numbers in the

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace quarvis {
@@ -207,10 +208,35 @@ class SceneSequence {
   std::size_t batch_bytes_ = 0;
 };
 
+// The box of a frame's points times k: lo, hi (empty: +inf, -inf).
+std::pair<Vec3, Vec3> FrameBox(const std::vector<Vec3>& points, double k) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  for (const Vec3& p : points)
+    for (int a = 0; a < 3; ++a) {
+      const double x = k * p[a];
+      lo[a] = std::min(lo[a], x);
+      hi[a] = std::max(hi[a], x);
+    }
+  return {lo, hi};
+}
+
+// The box of the first count frames' boxes; a box of no point is 0, 0.
+void SpanBoxes(const std::vector<std::pair<Vec3, Vec3>>& boxes, std::size_t count, Vec3& lo, Vec3& hi) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  lo = {kInf, kInf, kInf}, hi = {-kInf, -kInf, -kInf};
+  for (std::size_t t = 0; t < count && t < boxes.size(); ++t)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], boxes[t].first[a]);
+      hi[a] = std::max(hi[a], boxes[t].second[a]);
+    }
+  if (lo[0] > hi[0]) lo = hi = {0.0, 0.0, 0.0};
+}
+
 // The glTF writer's input; a part takes its appearance from the first part
 // set that names it.
 GltfScene GltfInput(const ModelTables& model, const std::vector<PartGeometry>& parts, const SceneArguments& scene,
-                    const AnimationFrames* frames, const FrameResults* results, bool compact, double duration,
+                    const GltfFrames* frames, const FrameResults* results, bool compact, double duration,
                     StepLog& log) {
   GltfScene g;
   g.model = &model;
@@ -294,11 +320,11 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   }
 
   if (known_conversion && known_browser) {
-    AnimationFrames frames;  // the glTF writer's frames
+    GltfFrames gltf_frames;  // the glTF writer's frames: part_frames, their times and box
     GltfElementIds element_ids;  // the model file's numbers unless a d3plot history gives ids
     std::unique_ptr<FrameResults> results;
     std::vector<double> frame_time;
-    PartFrames part_frames;  // the VRML and X3D writers' frames
+    PartFrames part_frames;  // the scene writers' frames
     SceneArguments scene;
     scene.parts = &model.parts;
     scene.NPAT = model.NPAT;
@@ -320,16 +346,25 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::vector<std::int32_t> surface = AssignFrameSlots(parts, model.nodeXYZ.size());
       bool read = false;
       std::string cut_notice;  // a d3plot family cut short
+      std::string store_error;
+      const std::string folder = std::filesystem::path(output_base).parent_path().string();
+      // The frames' store is a temporary file beside the scene.
+      const std::string scene_path =
+          output_base + (browser_option == 1 ? ".wrl" : browser_option == 2 ? ".x3d" : ".glb");
+      const std::size_t frame_count = static_cast<std::size_t>(model.NTIM) + 1;
+      if (!part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
+        working_on("scene file", scene_path);
+        log.Write(store_error);
+        return finish(false);
+      }
       if (browser_option == 3) {
-        const std::size_t frame_count = static_cast<std::size_t>(model.NTIM) + 1;
-        frames.points.assign(frame_count, {});
         FrameStateReading reading;
         if (!options.results.empty()) {
           results = std::make_unique<FrameResults>(model, parts, options.results, frame_count);
           reading = results->Reading(history_path);
         }
-        // Frames of 4-byte d3plot coordinates are kept as written (half the
-        // memory of doubles); the writer computes their points.
+        // Frames of 4-byte d3plot coordinates come as written; their points
+        // are initial + scale * (written - initial).
         reading.written = true;
         // A d3plot history gives the elements' ids for picking.
         reading.opened_d3plot = [&element_ids, &model, then = reading.opened_d3plot](D3plotReader& reader,
@@ -337,33 +372,39 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
           element_ids = D3plotElementIds(model, reader.Geometry());
           return !then || then(reader, e);
         };
-        read = ReadAnimationFrameStates(history_path, model, surface, scale_factor, frames.time,
-                                        [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
-                                          if (s.written) {
-                                            if (frames.written.empty()) {
-                                              frames.written.resize(frame_count);
-                                              frames.initial.resize(surface.size());
-                                              for (std::size_t i = 0; i < surface.size(); ++i)
-                                                frames.initial[i] = model.nodeXYZ[surface[i]];
-                                              frames.scale = scale_factor;
-                                            }
-                                            ReserveLarge(frames.written[t], s.written->size());
-                                            frames.written[t].assign(s.written->begin(), s.written->end());
-                                          } else {
-                                            frames.points[t] = points;
-                                          }
-                                          return !results || results->Take(t, s);
-                                        },
-                                        reading, error, options.strict, &cut_notice, &frames.last_repeats);
+        std::vector<Vec3> computed;  // a frame given as written, as points
+        // The box of each frame's points in the scene's framing, for the
+        // compact scene's grid.
+        std::vector<std::pair<Vec3, Vec3>> boxes(frame_count);
+        bool last_repeats = false;
+        read = ReadAnimationFrameStates(
+            history_path, model, surface, scale_factor, frame_time,
+            [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
+              const std::vector<Vec3>* by_slot = &points;
+              if (s.written) {
+                const std::vector<std::array<float, 3>>& w = *s.written;
+                computed.resize(w.size());
+                for (std::size_t i = 0; i < w.size(); ++i) {
+                  const Vec3& p = model.nodeXYZ[surface[i]];
+                  computed[i] = {(w[i][0] - p[0]) * scale_factor + p[0], (w[i][1] - p[1]) * scale_factor + p[1],
+                                 (w[i][2] - p[2]) * scale_factor + p[2]};
+                }
+                by_slot = &computed;
+              }
+              if (t < boxes.size()) boxes[t] = FrameBox(*by_slot, k);
+              return part_frames.Store(t, *by_slot, store_error) && (!results || results->Take(t, s));
+            },
+            reading, error, options.strict, &cut_notice, &last_repeats);
         // One frame per state: a last frame that repeats the last state
         // would be a morph target of its own.
-        if (read && frames.last_repeats && frames.time.size() > 1) {
-          frames.time.pop_back();
-          frames.points.pop_back();
-          if (!frames.written.empty()) frames.written.pop_back();
+        if (read && last_repeats && frame_time.size() > 1) frame_time.pop_back();
+        if (read) {
+          gltf_frames.points = &part_frames;
+          gltf_frames.time = frame_time;
+          SpanBoxes(boxes, frame_time.size(), gltf_frames.lo, gltf_frames.hi);
         }
         if (read && results) {
-          results->Finish(frames.time.size());
+          results->Finish(frame_time.size());
           if (results->MatchedElements())
             log.Write(std::string("results: the model file's elements matched to the database's ") +
                       (results->ElementsInOrder() ? "in its order" : "by their node numbers"));
@@ -372,28 +413,17 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                       " elements of the model file have no element of the database with their nodes; they give no "
                       "element values");
         }
-        frame_time = frames.time;
       } else {
-        std::string store_error;
-        const std::string folder = std::filesystem::path(output_base).parent_path().string();
-        // The frames' store is a temporary file beside the scene.
-        const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
-        if (!part_frames.Open(parts, static_cast<std::size_t>(model.NTIM) + 1, options.frame_memory, folder,
-                              store_error)) {
-          working_on("scene file", scene_path);
-          log.Write(store_error);
-          return finish(false);
-        }
         read = ReadAnimationFrames(history_path, model, surface, scale_factor, frame_time,
                                    [&](std::size_t t, const std::vector<Vec3>& points) {
                                      return part_frames.Store(t, points, store_error);
                                    },
                                    error, options.strict, &cut_notice);
-        if (!store_error.empty()) {
-          working_on("scene file", scene_path);
-          log.Write(store_error);
-          return finish(false);
-        }
+      }
+      if (!store_error.empty()) {
+        working_on("scene file", scene_path);
+        log.Write(store_error);
+        return finish(false);
       }
       if (!read) {
         log.Write(error.Text());
@@ -415,7 +445,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::string scene_path = output_base + ".glb";
       working_on("scene file", scene_path);
       std::string write_error;
-      GltfScene gltf = GltfInput(model, parts, scene, conversion_option == 2 ? &frames : nullptr, results.get(),
+      GltfScene gltf = GltfInput(model, parts, scene, conversion_option == 2 ? &gltf_frames : nullptr, results.get(),
                                  options.compact, options.gltf_duration, log);
       gltf.element_ids = &element_ids;
       if (!WriteGltfScene(scene_path, gltf, write_error)) {

@@ -29,7 +29,7 @@ struct Step1Options {
   // glTF only, dynamic scenes only: the results whose values the scene
   // carries (the first colours the parts); see docs/gltf-results.md.
   std::vector<ResultRequest> results;
-  // A dynamic VRML or X3D scene's frames stay in memory up to this many
+  // A dynamic scene's frames stay in memory up to this many
   // bytes, beyond it in a temporary file beside the scene (removed at once).
   std::uint64_t frame_memory = std::uint64_t{1} << 30;
   ProgressFn progress;

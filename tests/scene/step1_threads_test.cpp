@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/worker_threads.h"
+#include "d3plot/d3plot_results.h"
 #include "deck/convert_deck_to_model.h"
 #include "scene/convert_model_to_scene.h"
 #include "support/run_command.h"
@@ -89,6 +90,70 @@ TEST_F(Step1ThreadsTest, ScenesAreTheSameForAnyNumberOfThreadsAndFramesInMemoryO
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(Files(), before);
   EXPECT_TRUE(ReadFile("m.wrl") == scene);
+}
+
+// The glTF writer takes each part's frames from the store, in memory or in
+// its file: the same bytes either way, plain and compact, from a .tme history
+// (frames as doubles) and from a d3plot family (4-byte positions kept as
+// written, with a result and solver deletion), and nothing left behind.
+TEST_F(Step1ThreadsTest, GltfScenesAreTheSameWithFramesInMemoryOrInAFile) {
+  const CommandResult g = RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH +
+                                     "' vehicle . --elements 20000 --states 3 --sparse-ids --name m");
+  ASSERT_EQ(g.status, 0) << g.err;
+  ASSERT_TRUE(ConvertDeckToModel("m.dyn", "m.tme", "m", 3.0, 1).ok);
+  const CommandResult d = RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH +
+                                     "' d3plot . --elements 20000 --states 4 --deletion --name d");
+  ASSERT_EQ(d.status, 0) << d.err;
+  const CommandResult s0 = RunCommand(Quarvis() + " step0 d --history d");
+  ASSERT_EQ(s0.status, 0) << s0.err;
+  struct Case {
+    const char* base;
+    const char* history;
+    const char* results;
+  };
+  for (const Case& c : {Case{"m", "m.tme", ""}, Case{"d", "d", "plastic-strain"}}) {
+    for (bool compact : {false, true}) {
+      SCOPED_TRACE(std::string(c.base) + (compact ? " compact" : " plain"));
+      const std::string scene = std::string(c.base) + ".glb";
+      std::string first;
+      for (unsigned threads : {1u, 2u}) {
+        for (std::uint64_t frame_memory : {std::uint64_t{1} << 30, std::uint64_t{0}}) {
+          SetWorkerThreads(threads);
+          Step1Options options;
+          options.frame_memory = frame_memory;
+          options.compact = compact;
+          std::string why;
+          ASSERT_TRUE(*c.results == 0 || ParseResultNames(c.results, options.results, why)) << why;
+          const std::set<std::string> before = Files();
+          const Step1Result r = ConvertModelToScene(c.history, c.base, 2, 1.0, 5.0, 3, options);
+          ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages.back());
+          std::set<std::string> after = Files(), expected = before;
+          for (const std::string& name : {scene, std::string(c.base) + ".htm"}) after.erase(name), expected.erase(name);
+          EXPECT_EQ(after, expected) << "files left behind";
+          const std::string bytes = ReadFile(scene);
+          if (first.empty()) {
+            first = bytes;
+            EXPECT_GT(first.size(), 100000u);
+          } else {
+            EXPECT_TRUE(bytes == first) << threads << " threads, frame memory " << frame_memory;
+          }
+        }
+      }
+    }
+  }
+
+  // A history that ends early stops the step with frames in the file: the
+  // earlier scene stays as it was and nothing is left beside it.
+  const std::string history = ReadFile("m.tme");
+  WriteFile("short.tme", history.substr(0, history.find("*KEYWORD", 10)));
+  const std::string scene = ReadFile("m.glb");
+  const std::set<std::string> before = Files();
+  Step1Options options;
+  options.frame_memory = 0;
+  const Step1Result r = ConvertModelToScene("short.tme", "m", 2, 1.0, 5.0, 3, options);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(ReadFile("m.glb") == scene);
 }
 
 }  // namespace
