@@ -104,7 +104,9 @@ TEST_P(D3plotVariantTest, ReadsGeometryPositionsAndFlags) {
                             : state.positions[n];
       EXPECT_EQ(p, (Vec3{test::TinyX(n, s), test::TinyY(n), test::TinyZ(n)})) << "node " << n;
     }
-    if (o.mdlopt == 2) EXPECT_EQ(state.shell_deleted, (std::vector<std::uint8_t>{0, static_cast<std::uint8_t>(s)}));
+    if (o.mdlopt == 2) {
+      EXPECT_EQ(state.shell_deleted, (std::vector<std::uint8_t>{0, static_cast<std::uint8_t>(s)}));
+    }
   }
 }
 
