@@ -2,7 +2,8 @@
 // line "#####" (the root, then d3plot01, d3plot02, ...). The family is opened
 // as Step 0's deck (the geometry into a model), then as a history twice:
 // strictly, and keeping the complete states of a last member cut short, with
-// every state read; the second time with every result the contents name.
+// every state read: the first time keeping 4-byte positions as floats, the
+// second time with every result the contents name.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (quarvis::D3plotCut cut : {quarvis::D3plotCut::kRefuse, quarvis::D3plotCut::kKeepCompleteStates}) {
     quarvis::D3plotReader reader;
     if (!reader.Open("d3plot", quarvis::D3plotUse::kHistory, error, cut)) continue;
+    reader.KeepFloatPositions(cut == quarvis::D3plotCut::kRefuse);
     if (reader.CutShort()) reader.CutShort()->Notice();
     if (cut == quarvis::D3plotCut::kKeepCompleteStates) {
       std::string names, message;
