@@ -507,7 +507,10 @@ class DocumentBuilder {
   // COLOR_0 from the first result: the colour of frame 0 at the vertices,
   // and in each frame's target the colour there minus that; normalized
   // unsigned bytes, the targets normalized signed bytes (the smallest types
-  // glTF allows for them), meshopt-coded in a compact scene.
+  // glTF allows for them), meshopt-coded in a compact scene. A compact
+  // scene's targets are increments, as its positions' are: what the sum of
+  // the earlier ones lacks, within a byte (a channel that swings across
+  // the whole range in one frame catches up in the next).
   int AddColours(std::size_t p, json& targets) {
     const std::size_t count = (*s_.parts)[p].nodes.size();
     const ResultSeries& series = s_.results->Series().front();
@@ -521,6 +524,8 @@ class DocumentBuilder {
     }
     const GltfPlace base_place = bin_.Place(Attributes(4, true, kColours), base_bytes_.data(), base_bytes_.size());
     const int base = bin_.Accessor(base_place, kGltfUnsignedByte, count, "VEC3", {}, {}, true);
+    const bool increments = s_.compact;
+    colour_sums_.assign(increments ? count * 3 : 0, 0);
     for (std::size_t f = 0; f < frames && f < targets.size(); ++f) {
       const float* at = values + f * count;
       bool changed = false;
@@ -529,7 +534,11 @@ class DocumentBuilder {
         RainbowColour(RangeFraction(series, at[Vertex(n)]), rgb);
         for (int c = 0; c < 3; ++c) {
           const float d = rgb[c] - base_bytes_[4 * n + c] / 255.0f;
-          const long q = std::clamp(std::lround(d * 127.0f), -127L, 127L);
+          long q = std::clamp(std::lround(d * 127.0f), -127L, 127L);
+          if (increments) {
+            q = std::clamp(q - colour_sums_[3 * n + c], -127L, 127L);
+            colour_sums_[3 * n + c] += q;
+          }
           delta_bytes_[4 * n + c] = static_cast<std::int8_t>(q);
           changed = changed || q != 0;
         }
@@ -691,20 +700,33 @@ class DocumentBuilder {
     const int position = bin_.Accessor(place, kGltfUnsignedShort, count, "VEC3", lo, hi);
     if (FrameCount() == 0) return position;
 
-    // The largest motion decides the targets' type.
-    double largest = 0;
-    for (std::int32_t f = 0; f < FrameCount(); ++f)
-      for (std::size_t n = 0; n < count; ++n) {
-        const Vec3 to = Point(part, f, Vertex(n));
-        for (int a = 0; a < 3; ++a) largest = std::max(largest, std::abs(to[a] - base_points_[n][a]));
-      }
-    const bool bytes = std::lround(largest / grid_step_) <= 127;
+    // Target f holds frame f's rounded offsets minus frame f - 1's (the
+    // animation's weights add them up): motion from one state to the next
+    // is far smaller than from the start, so most parts' targets fit bytes,
+    // and a part at rest takes the shared zero target. The sums are the
+    // rounded offsets exactly. The largest increment decides the type.
+    // (Every frame lies in the grid's 16383 steps, so shorts always hold it.)
+    long largest = 0;
+    previous_q_.assign(count * 3, 0);
+    for (std::int32_t f = 0; f < FrameCount(); ++f) {
+      offsets(f, frame_q_);
+      for (std::size_t i = 0; i < frame_q_.size(); ++i)
+        largest = std::max(largest, static_cast<long>(std::abs(frame_q_[i] - previous_q_[i])));
+      previous_q_.swap(frame_q_);
+    }
+    const bool bytes = largest <= 127;
     const int type = bytes ? kGltfByte : kGltfShort;
     int unmoved = -1;  // the accessor of every target in which no point moves
+    previous_q_.assign(count * 3, 0);
     for (std::int32_t f = 0; f < FrameCount(); ++f) {
       bool moved = false;
       offsets(f, frame_q_);
-      for (std::int32_t q : frame_q_) moved = moved || q != 0;
+      for (std::size_t i = 0; i < frame_q_.size(); ++i) {
+        const std::int32_t at = frame_q_[i];
+        frame_q_[i] -= previous_q_[i];
+        previous_q_[i] = at;
+        moved = moved || frame_q_[i] != 0;
+      }
       int target = -1;
       if (!moved) {
         if (unmoved < 0) unmoved = bin_.Accessor({ZeroView()}, type, count, "VEC3", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
@@ -746,14 +768,21 @@ class DocumentBuilder {
   }
 
   // One pass of the animation lasts the scene's duration: frame i's target
-  // is fully weighted at its key time, linearly in between; a deleted
-  // part's scale drops to 0 just after the time up to which it shows.
+  // is fully weighted at its key time, linearly in between (in a compact
+  // scene, whose targets are increments, every target up to frame i's);
+  // a deleted part's scale drops to 0 just after the time up to which it
+  // shows.
   void AddAnimation() {
     const std::vector<float>& times = key_times_;
     const std::vector<std::size_t>& frame_of_key = frame_of_key_;
     const std::size_t frames = s_.frames->time.size();
     std::vector<float> weights(times.size() * frames, 0.0f);
-    for (std::size_t j = 0; j < times.size(); ++j) weights[j * frames + frame_of_key[j]] = 1.0f;
+    for (std::size_t j = 0; j < times.size(); ++j) {
+      if (s_.compact)
+        std::fill_n(weights.begin() + static_cast<std::ptrdiff_t>(j * frames), frame_of_key[j] + 1, 1.0f);
+      else
+        weights[j * frames + frame_of_key[j]] = 1.0f;
+    }
 
     json samplers = json::array(), channels = json::array();
     const GltfPlace time_place = bin_.Place(Loose(), times.data(), times.size() * sizeof(float));
@@ -788,14 +817,17 @@ class DocumentBuilder {
       channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", p + 1}, {"path", "scale"}}}});
     }
     if (channels.empty()) return;
+    json extras = {{"frameTimes", s_.frames->time},
+                   {"keyFrames", frame_of_key},
+                   {"keyTimes", times},
+                   {"duration", s_.duration}};
+    // Tells viewers that blend on their own that target i is frame i minus
+    // frame i - 1 (the weights say the same to any glTF reader).
+    if (s_.compact) extras["morphTargets"] = "increments";
     doc_["animations"] = json::array({{{"name", "Frames"},
                                        {"samplers", std::move(samplers)},
                                        {"channels", std::move(channels)},
-                                       {"extras",
-                                        {{"frameTimes", s_.frames->time},
-                                         {"keyFrames", frame_of_key},
-                                         {"keyTimes", times},
-                                         {"duration", s_.duration}}}}});
+                                       {"extras", std::move(extras)}}});
   }
 
   const GltfScene& s_;
@@ -822,7 +854,8 @@ class DocumentBuilder {
   std::vector<std::uint8_t> base_bytes_;
   std::vector<std::int8_t> delta_bytes_;
   std::vector<std::int16_t> delta_shorts_;
-  std::vector<std::int32_t> frame_q_;
+  std::vector<std::int32_t> frame_q_, previous_q_;
+  std::vector<long> colour_sums_;
   std::vector<Vec3> base_points_;
   Vec3 grid_origin_{0, 0, 0};  // the compact scene's grid
   double grid_step_ = 1.0;

@@ -266,7 +266,8 @@ function matchVertices(frames, expected, tolerance, what) {
 
 // The viewer's own reader (web/gltf, the worker's) takes the file as
 // three.js does: each part's points in the root's frame and each morph
-// target's offsets (null where nothing moves), the same vertex for vertex.
+// target's offsets (null where nothing moves), the same vertex for vertex;
+// targets that are increments (a compact scene's) summed into frames.
 function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, tolerance) {
   const { json, bin } = parseGlb(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
   const { record } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
@@ -288,10 +289,15 @@ function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, toleran
     const targets = node.geometry.morphAttributes.position ?? [];
     const linear = new Matrix3().setFromMatrix4(matrix);  // offsets take no translation
     assert.equal(entry.targets.length, targets.length, part.name + " targets");
+    const increments = json.animations?.[0]?.extras?.morphTargets === "increments";
+    const sum = new Float64Array(3 * position.count);
     targets.forEach((target, f) => {
       for (let i = 0; i < target.count; ++i) {
         v.fromBufferAttribute(target, i).applyMatrix3(linear);
-        v.toArray().forEach((x, a) => near(entry.targets[f]?.[3 * i + a] ?? 0, x, `frame ${f} point ${i}`));
+        v.toArray().forEach((x, a) => {
+          const frame = increments ? (sum[3 * i + a] += x) : x;
+          near(entry.targets[f]?.[3 * i + a] ?? 0, frame, `frame ${f} point ${i}`);
+        });
       }
     });
   }

@@ -91,8 +91,14 @@ std::vector<std::vector<std::array<double, 3>>> Frames(const Scene& s, const jso
     frames.push_back(std::move(points));
   };
   add(nullptr);
+  // Targets that are increments add up to the frames.
+  const bool increments = s.doc.contains("animations") &&
+                          s.doc["animations"][0]["extras"].value("morphTargets", "") == "increments";
+  std::vector<double> sum(base.size(), 0.0);
   for (const json& target : primitive.value("targets", json::array())) {
-    const std::vector<double> offsets = AccessorNumbers(s.doc, s.binary, target["POSITION"]);
+    std::vector<double> offsets = AccessorNumbers(s.doc, s.binary, target["POSITION"]);
+    if (increments)
+      for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = sum[i] += offsets[i];
     add(&offsets);
   }
   return frames;
@@ -154,6 +160,11 @@ TEST_P(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
   EXPECT_LE(step, (extent + 1.2e-7 * far) / 16383);
   EXPECT_GT(step, (extent - 1.2e-7 * far) / 16383 * (1 - 1e-5));
 
+  // The compact scene's targets are increments from frame to frame; the
+  // plain scene's are whole offsets.
+  EXPECT_EQ(compact_.doc["animations"][0]["extras"].value("morphTargets", ""), "increments");
+  EXPECT_FALSE(plain_.doc["animations"][0]["extras"].contains("morphTargets"));
+
   struct Case {
     const char* part;
     int offset_type;  // of the moving targets; 0: none moves
@@ -197,8 +208,8 @@ TEST_P(GltfCompact, SameTrianglesAndPointsWithinAStepInEveryFrame) {
     for (std::size_t j = 0; j < n; ++j) same[j] = j;
     EXPECT_EQ(Primitives(compact_, node, plain_vertex), Primitives(plain_, plain_node, same));
 
-    // Offsets in bytes where the part's largest fits one, else in shorts,
-    // never normalized; a part that does not move reads one accessor of
+    // Increments in bytes where the part's largest fits one, else in
+    // shorts, never normalized; a part that does not move reads one accessor of
     // zeros in every frame.
     const json& targets = PrimitiveOf(compact_.doc, node)["targets"];
     for (const json& target : targets) {

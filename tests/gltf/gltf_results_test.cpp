@@ -180,11 +180,14 @@ TEST_F(GltfResults, DisplacementPerPartAndFrameUnscaledWithColoursAndExtras) {
         EXPECT_NEAR(base[4 * i], 0.0, 1e-6);
         EXPECT_NEAR(base[4 * i + 2], 1.0, 1e-6);
       }
+      // (A compact scene's targets are increments: they add up.)
+      std::vector<double> d(n * 4, 0.0);
       for (std::size_t f = 0; f < 3; ++f) {
         const int delta = targets[f]["COLOR_0"];
         EXPECT_EQ(doc["accessors"][delta]["componentType"], 5120);
-        std::vector<double> d;
-        for (std::int8_t b : AccessorValues<std::int8_t>(doc, binary, delta, n * 4)) d.push_back(b / 127.0);
+        std::size_t k = 0;
+        for (std::int8_t b : AccessorValues<std::int8_t>(doc, binary, delta, n * 4))
+          d[k] = (compact ? d[k] : 0.0) + b / 127.0, ++k;
         for (std::size_t i = 0; i < n; ++i) {
           const double s = Expected(nodes[i], f, false);  // the range is 0 to 1
           // Blue to cyan over the first quarter, green at the half, red at 1.

@@ -7,6 +7,7 @@
 // not move it). The animation's samplers are read for the viewer to play.
 
 import { GlbError, nodeMatrix, rawShorts, readAccessor, transformPoints } from "./glb.js";
+import { frameWeights, framesFromIncrements, hasIncrements } from "./increments.js";
 
 // A scene this builder does not take (textures, several primitives): the
 // viewer then loads it with three.js's loader.
@@ -109,6 +110,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
       if (target.POSITION !== undefined && moves(accessor.json.accessors[target.POSITION])) targetSize += 3 * entries[k].vCount;
   });
   const targetData = new Float32Array(targetSize);
+  const increments = hasIncrements(accessor.json.animations?.[0]?.extras);
   let targetAt = 0;
   list.forEach(({ part, node, primitive, material }, k) => {
     const e = entries[k];
@@ -130,6 +132,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
         e.targets.push(null);
       }
     }
+    if (increments) framesFromIncrements(e.targets);
     const [r, g, b] = (material.pbrMetallicRoughness?.baseColorFactor ?? [1, 1, 1]).map(srgb);
     for (let i = 3 * e.vStart, end = 3 * (e.vStart + e.vCount); i < end; i += 3) {
       colours[i] = r;
@@ -213,7 +216,12 @@ function readAnimation(json, accessor, shared, partOfNode) {
     const part = partOfNode.get(c.target.node);
     if (part === undefined || (c.target.path !== "weights" && c.target.path !== "scale")) continue;
     const input = shared(sampler.input).array;
-    const output = accessor(sampler.output).array;
+    let output = accessor(sampler.output).array;
+    if (c.target.path === "weights" && hasIncrements(a.extras)) {
+      output = Float32Array.from(output);  // the accessor's array may be the file's bytes
+      const n = output.length / input.length;
+      for (let k = 0; k < input.length; ++k) frameWeights(output, k * n, n);
+    }
     duration = Math.max(duration, input[input.length - 1] ?? 0);
     if (c.target.path === "weights" && !keyTimes) keyTimes = input;
     channels.push({ part, path: c.target.path, input, output, step: sampler.interpolation === "STEP" });

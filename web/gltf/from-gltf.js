@@ -7,6 +7,7 @@ import * as THREE from "three";
 import { GLTFLoader } from "three/addons/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/addons/libs/meshopt_decoder.module.js";
 import { batchFromArrays, expandByPart } from "./batch.js";
+import { frameWeights, framesFromIncrements, hasIncrements } from "./increments.js";
 import { readBytes } from "./read-bytes.js";
 
 export async function loadGltf(url, onProgress) {
@@ -41,7 +42,7 @@ function transformedPoints(attribute, m, out, at, isDirection) {
 
 const kIdentity = new THREE.Matrix4();
 
-function batchArrays(nodes, isLines) {
+function batchArrays(nodes, isLines, increments) {
   const parts = [];
   let vertexCount = 0, indexCount = 0;
   for (const node of nodes) {
@@ -76,6 +77,7 @@ function batchArrays(nodes, isLines) {
       }
       part.targets.push(moves ? t : null);
     }
+    if (increments) framesFromIncrements(part.targets);
     const material = node.material;
     colour.copy(isLines && material.emissive ? material.emissive : material.color).convertLinearToSRGB();
     const r = Math.round(colour.r * 255), g = Math.round(colour.g * 255), b = Math.round(colour.b * 255);
@@ -97,11 +99,12 @@ export function modelFromGltf(gltf) {
   const root = gltf.scene.children[0];
   const partNodes = root.children.filter((n) => n.userData && n.userData.part !== undefined);
   const viewNodes = new Map(root.children.filter((n) => n.isCamera).map((n) => [n.name, n]));
+  const increments = hasIncrements(gltf.parser.json.animations?.[0]?.extras);
   const batchable = (n) => n.geometry && !n.material?.map && !Array.isArray(n.material);
   const batches = [];
   for (const isLines of [false, true]) {
     const nodes = partNodes.filter((n) => (isLines ? n.isLineSegments : n.isMesh) && batchable(n));
-    if (nodes.length) batches.push(batchFromArrays(batchArrays(nodes, isLines), nodes));
+    if (nodes.length) batches.push(batchFromArrays(batchArrays(nodes, isLines, increments), nodes));
   }
   const batched = new Set();
   for (const batch of batches) {
@@ -129,6 +132,8 @@ export function modelFromGltf(gltf) {
       setTime(t) {
         action.time = t;
         mixer.update(0);
+        // three.js draws the other parts' increments as they are.
+        if (increments) for (const node of batched) frameWeights(node.morphTargetInfluences);
       },
     };
   }
@@ -149,10 +154,12 @@ export function modelFromGltf(gltf) {
     const position = node.geometry.attributes.position;
     const targets = node.geometry.morphAttributes.position ?? [];
     for (const f of framesUntil(node)) {
-      const target = f >= 0 ? targets[f] : null;
+      // Increments: frame f is the sum of the targets up to f.
+      const summed = f < 0 ? [] : increments ? targets.slice(0, f + 1) : [targets[f]];
       for (let i = 0; i < position.count; ++i) {
         point.fromBufferAttribute(position, i);
-        if (target) point.x += target.getX(i), point.y += target.getY(i), point.z += target.getZ(i);
+        for (const target of summed)
+          if (target) point.x += target.getX(i), point.y += target.getY(i), point.z += target.getZ(i);
         box.expandByPoint(point.applyMatrix4(node.matrixWorld));
       }
     }
