@@ -161,7 +161,7 @@ async function partPixels(name, result) {
     const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
     const part = batch.parts.find((p) => p.node.name === name);
     const points = batch.mesh.geometry.attributes.position.array;
-    const r = v.renderer.domElement.getBoundingClientRect();
+    const r = v.canvas.getBoundingClientRect();
     const xs = [], ys = [];
     for (let i = part.vStart; i < part.vStart + part.vCount; ++i) {
       const p = v.camera.position.clone().set(points[3 * i], points[3 * i + 1], points[3 * i + 2])
@@ -423,7 +423,7 @@ function partOnScreen(name) {
     }
     const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
       .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
-    const r = v.renderer.domElement.getBoundingClientRect();
+    const r = v.canvas.getBoundingClientRect();
     return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
   }, name);
 }
