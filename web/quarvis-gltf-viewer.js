@@ -859,7 +859,9 @@ async function createViewer(host) {
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
-    frames: () => frames, camera, renderer, canvas: shown, panel: panelBox, box, plots: panel.plots ?? null,
+    frames: () => frames, camera, renderer, canvas: shown, panel: panelBox,
+    // Whether the page's canvas shows the model as it is now.
+    shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,
   };
 }
 

@@ -85,7 +85,8 @@ const char* const kViewerFolder = "viewer";
 const char* const kGltfViewerFiles[] = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
                                         "gltf/build-scene.js",     "gltf/from-gltf.js",       "gltf/from-record.js",
                                         "gltf/glb.js",             "gltf/load-record.js",     "gltf/load-scene.js",
-                                        "gltf/pick.js",            "gltf/read-bytes.js",      "gltf/scene-worker.js"};
+                                        "gltf/pick.js",            "gltf/read-bytes.js",      "gltf/scene-worker.js",
+                                        "gltf/upload.js"};
 const char* const kThreeFiles[] = {"LICENSE",
                                    "build/three.module.js",
                                    "build/three.core.js",
