@@ -32,7 +32,8 @@ function fakeContext() {
       }
     },
     bufferSubData(target, offset, data, srcOffset, length) {
-      const part = data.subarray(srcOffset, srcOffset + length);
+      // A length of 0 sends the rest of the array, as WebGL 2 does.
+      const part = data.subarray(srcOffset, length ? srcOffset + length : data.length);
       assert.ok(part.byteLength <= kSliceBytes, "a slice at most kSliceBytes");
       this.bound.get(target).bytes.set(new Uint8Array(part.buffer, part.byteOffset, part.byteLength), offset);
       ++this.subData;
@@ -90,6 +91,10 @@ test("large arrays go up in slices, whole; small ones as three.js sends them", a
   assert.equal(gl.subData - before, calls + 1);
   assert.ok(calls >= 3);
   assert.ok(held(buffers[0], positions) && held(buffers[1], index));
+
+  // No parts shown: an index of no elements sends nothing.
+  markChanged(indices, 0, 0);
+  assert.equal(uploadsPending(renderer), false);
 
   // A small array's change goes to three.js, with its range.
   const small = attribute(colours);

@@ -40,6 +40,8 @@ export function gpuDone(gl) {
 export function markChanged(attribute, start = 0, count = attribute.array.length - start) {
   const own = owned.get(attribute.array);
   if (own) {
+    // (gl.bufferSubData takes a length of 0 as "to the end".)
+    if (count <= 0) return;
     if (own.ranges.length === 0) own.queue.push(own);
     own.ranges.push([start, count]);
     return;
