@@ -17,12 +17,15 @@ import { batchPartAt, fringeUniforms, kNoValue, placeBatch, placeValues, showBat
 import { kDefaultColourMap, mapTable } from "./panel/colour-maps.js";
 import { paintLegend } from "./panel/legend.js";
 import { pickFaces } from "./gltf/pick.js";
+import { gpuDone, markChanged, uploadInSlices, uploadSome } from "./gltf/upload.js";
 import { loadSceneRecord } from "./gltf/load-scene.js";
 import { modelFromRecord } from "./gltf/from-record.js";
 import { element } from "./panel/dom.js";
 
 // The same background as the X_ITE viewer's.
 const kBackground = 0xeef0f3;
+// The page's time a frame tick spends sending changed arrays.
+const kUploadMs = 30;
 
 // The address of a three.js addon as the page's import map names it (for
 // the worker, which has no import map). import.meta.resolve where the
@@ -182,7 +185,21 @@ async function createViewer(host) {
   // facets themselves, the lights are for textured parts. No
   // multisampling: a software rasterizer draws a frame twice as fast
   // without it, and the edges of flat-shaded facets read well enough.
-  const renderer = new THREE.WebGLRenderer({ antialias: false });
+  // The renderer draws on a canvas that is not on the page, and a finished
+  // frame is copied onto the page's canvas (a 2D one) once the rasterizer
+  // is done with it (a fence, below). A WebGL canvas on the page is read
+  // back by the compositor at the end of the task that drew on it, so the
+  // page's thread would wait for the whole frame's rasterizing (seconds at
+  // a million elements in a software rasterizer); this way it waits for a
+  // copy of pixels already there, and every part shows at the same time.
+  // The drawing buffer is kept: the copy and a screenshot read it in later
+  // tasks.
+  const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
+  // The shaders are the viewer's own: no asking the GPU side for their
+  // logs at their first use (each question a wait on the page's thread).
+  renderer.debug.checkShaderErrors = false;
+  const shown = element("canvas");
+  const shownContext = shown.getContext("2d", { alpha: false });
   // While the model moves (playing, orbiting) a frame is drawn at half the
   // resolution in each direction, a quarter of the pixels: a software
   // rasterizer keeps up, and the eye does not see the detail of a moving
@@ -190,7 +207,7 @@ async function createViewer(host) {
   const stillRatio = Math.min(window.devicePixelRatio, 2);
   const movingRatio = stillRatio / 2;
   renderer.setPixelRatio(stillRatio);
-  sceneBox.prepend(renderer.domElement);
+  sceneBox.prepend(shown);
   const scene = new THREE.Scene();
   scene.background = new THREE.Color(kBackground);
   scene.add(model.scene);
@@ -343,7 +360,7 @@ async function createViewer(host) {
     camera.far = depth * 2;
     camera.updateProjectionMatrix();
     if (controls) controls.dispose();
-    controls = new OrbitControls(camera, renderer.domElement);
+    controls = new OrbitControls(camera, shown);
     controls.target.copy(centre);
     controls.update();
     camera.updateMatrixWorld();
@@ -425,7 +442,7 @@ async function createViewer(host) {
               out[i + 2] = b;
             }
           }
-        attribute.needsUpdate = true;
+        markChanged(attribute);
       });
       pending.draw = true;
     },
@@ -482,7 +499,7 @@ async function createViewer(host) {
   // deformation scale moves points out of them), lines and textured parts
   // through three.js's raycaster; the nearest hit wins.
   const pick = (event) => {
-    const r = renderer.domElement.getBoundingClientRect();
+    const r = shown.getBoundingClientRect();
     const ndc = new THREE.Vector2(((event.clientX - r.left) / r.width) * 2 - 1, -((event.clientY - r.top) / r.height) * 2 + 1);
     raycaster.setFromCamera(ndc, camera);
     refreshBatches();
@@ -515,7 +532,7 @@ async function createViewer(host) {
   // The pointer is picked at most once per frame (a large model's pick
   // takes a while).
   let moved = null;
-  renderer.domElement.addEventListener("pointermove", (event) => {
+  shown.addEventListener("pointermove", (event) => {
     if (event.buttons) return;
     if (!moved) requestAnimationFrame(() => {
       const last = moved;
@@ -525,8 +542,8 @@ async function createViewer(host) {
     moved = event;
   });
   let downAt = null;
-  renderer.domElement.addEventListener("pointerdown", (e) => (downAt = [e.clientX, e.clientY]));
-  renderer.domElement.addEventListener("pointerup", (event) => {
+  shown.addEventListener("pointerdown", (e) => (downAt = [e.clientX, e.clientY]));
+  shown.addEventListener("pointerup", (event) => {
     const still = downAt && Math.hypot(event.clientX - downAt[0], event.clientY - downAt[1]) < 4;
     downAt = null;
     if (!still) return;
@@ -631,6 +648,7 @@ async function createViewer(host) {
     // a fringe plot's legend is painted on it.
     screenshot: () => new Promise((resolve) => {
       refreshBatches();
+      uploadSome(renderer);
       // At full resolution with the edges, even while the model moves.
       if (renderer.getPixelRatio() !== stillRatio) renderer.setPixelRatio(stillRatio);
       for (const wire of edges) wire.visible = edgesOn;
@@ -644,7 +662,7 @@ async function createViewer(host) {
       picture.height = canvas.height;
       const context = picture.getContext("2d");
       context.drawImage(canvas, 0, 0);
-      paintLegend(context, legend, canvas.getBoundingClientRect(), canvas.width / canvas.clientWidth, fringe.map);
+      paintLegend(context, legend, shown.getBoundingClientRect(), canvas.width / shown.clientWidth, fringe.map);
       picture.toBlob(resolve, "image/png");
     }),
     on: (l) => listeners.add(l),
@@ -698,6 +716,12 @@ async function createViewer(host) {
   const resize = () => {
     const w = sceneBox.clientWidth, h = sceneBox.clientHeight;
     renderer.setSize(w, h, false);
+    // The page's canvas at the still resolution; a moving frame's fewer
+    // pixels are scaled up when copied.
+    shown.width = Math.max(1, Math.round(w * stillRatio));
+    shown.height = Math.max(1, Math.round(h * stillRatio));
+    shownContext.fillStyle = "#" + kBackground.toString(16).padStart(6, "0");
+    shownContext.fillRect(0, 0, shown.width, shown.height);
     camera.aspect = w / Math.max(h, 1);
     camera.updateProjectionMatrix();
     pending.draw = true;
@@ -742,17 +766,33 @@ async function createViewer(host) {
 
   // Shaders compiled without blocking the page (where the browser can).
   if (renderer.extensions.has("KHR_parallel_shader_compile")) await renderer.compileAsync(scene, camera);
-  // The first frame's work in tasks of its own: the buffers' upload and the
-  // rasterizer's first use of the shaders with one triangle or line a batch
-  // drawn (a software rasterizer compiles its pipeline then), and the first
-  // picture at the moving resolution; the full one follows when still.
+  else {
+    renderer.compile(scene, camera);
+    await gpuDone(renderer.getContext());
+  }
+  // A program's first use asks the GPU side for its uniforms and
+  // attributes, and waits: one program a task.
+  for (const program of renderer.info.programs ?? []) {
+    program.getUniforms();
+    program.getAttributes();
+    await nextTask();
+  }
+  // The first frame's work in tasks of its own: the buffers' first upload
+  // in slices (gltf/upload.js) with one triangle or line a batch drawn,
+  // each batch alone first (a software rasterizer compiles its pipeline
+  // then), and the first picture at the moving resolution; the full one
+  // follows when still.
   refreshBatches();
   await nextTask();
-  const ranges = batches.map((b) => ({ ...b.mesh.geometry.drawRange }));
-  batches.forEach((b) => b.mesh.geometry.setDrawRange(0, Math.min(b.isLines ? 2 : 3, ranges[batches.indexOf(b)].count)));
   renderer.setPixelRatio(movingRatio);
-  renderer.render(scene, camera);
-  await nextTask();
+  const ranges = batches.map((b) => ({ ...b.mesh.geometry.drawRange }));
+  batches.forEach((b, i) => b.mesh.geometry.setDrawRange(0, Math.min(b.isLines ? 2 : 3, ranges[i].count)));
+  const alone = (batch) => () => {
+    for (const b of batches) b.mesh.visible = b === batch;
+    renderer.render(scene, camera);
+    for (const b of batches) b.mesh.visible = true;
+  };
+  await uploadInSlices(renderer, [...batches.map(alone), () => renderer.render(scene, camera)]);
   batches.forEach((b, i) => b.mesh.geometry.setDrawRange(ranges[i].start, ranges[i].count));
   pending.draw = true;
   orbiting = true;
@@ -762,9 +802,9 @@ async function createViewer(host) {
   };
 
   // Drawing follows the GPU: a frame is drawn only once the previous one is
-  // done (a fence), so the page never waits on a slow rasterizer with a
-  // second frame's buffers. Stepping through states holds the time at each
-  // state until it has been drawn.
+  // done (a fence) and shown, so the page never waits on a slow rasterizer
+  // with a second frame's buffers. Stepping through states holds the time
+  // at each state until it has been drawn.
   const gl = renderer.getContext();
   let fence = null;
   const gpuBusy = () => {
@@ -774,31 +814,54 @@ async function createViewer(host) {
     fence = null;
     return false;
   };
+  // The frame the rasterizer finished, onto the page's canvas.
+  let drawing = false, uploading = false;
+  const present = () => {
+    const from = renderer.domElement;
+    shownContext.drawImage(from, 0, 0, from.width, from.height, 0, 0, shown.width, shown.height);
+    drawing = false;
+    if (++frames === 1) setTimeout(fullResolution, 0);
+  };
   let last = performance.now(), frames = 0;
   renderer.setAnimationLoop((now) => {
     const dt = (now - last) / 1000;
     last = now;
-    if (state.playing && clip && !(state.step && pending.draw)) setTime(advance(dt));
-    if (!pending.draw || gpuBusy()) return;
-    refreshBatches();
-    pending.draw = false;
+    if (gpuBusy()) return;
+    if (drawing) present();
+    // A frame's changed arrays go up a slice at a time, a few ms a tick
+    // (gltf/upload.js); it is drawn once they are all there.
+    if (uploading) {
+      if (!uploadSome(renderer, kUploadMs)) return;
+      uploading = false;
+    } else {
+      if (state.playing && clip && !(state.step && pending.draw)) setTime(advance(dt));
+      if (!pending.draw) return;
+      refreshBatches();
+      pending.draw = false;
+      if (!uploadSome(renderer, kUploadMs)) {
+        uploading = true;
+        return;
+      }
+    }
     // A moving picture: fewer pixels and no edges (drawn again when still).
     const moving = state.playing || orbiting;
     const ratio = moving ? movingRatio : stillRatio;
     if (renderer.getPixelRatio() !== ratio) renderer.setPixelRatio(ratio);
     for (const wire of edges) wire.visible = edgesOn && !moving;
     renderer.render(scene, camera);
+    drawing = true;
     if (gl.fenceSync) {
       fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
-    }
-    if (++frames === 1) setTimeout(fullResolution, 0);
+    } else present();
   });
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
-    frames: () => frames, camera, renderer, panel: panelBox, box, plots: panel.plots ?? null,
+    frames: () => frames, camera, renderer, canvas: shown, panel: panelBox,
+    // Whether the page's canvas shows the model as it is now.
+    shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,
   };
 }
 

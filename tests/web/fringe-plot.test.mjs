@@ -110,14 +110,22 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// Until the page's canvas shows what was just changed (the viewer draws
+// off the page and copies a frame once it is done).
+async function settle() {
+  await page.evaluate(async () => (window.quarvisViewer = await window.QuarvisGltfViewer.ready) && null);
+  await page.waitForFunction(() => window.quarvisViewer.shown(), null, { polling: 50 });
+}
+
 // The viewer at animation time t, drawn.
 async function at(seconds) {
   await page.evaluate(async (t) => {
     const v = await window.QuarvisGltfViewer.ready;
     v.setTime(t);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   }, seconds);
-  await page.waitForTimeout(250);
+  await settle();
+  // The legend follows the time within 100 ms.
+  await page.waitForTimeout(150);
 }
 
 // The scene's pixels as a histogram of coarse colours (what is drawn, not
@@ -155,13 +163,13 @@ const choose = (selector, value) => page.selectOption(selector, value);
 // shows in the box of the part's points, with the given result chosen.
 async function partPixels(name, result) {
   await choose(".quarvis-result", result);
-  await page.waitForTimeout(300);
+  await settle();
   const where = await page.evaluate(async (name) => {
     const v = await window.QuarvisGltfViewer.ready;
     const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === name));
     const part = batch.parts.find((p) => p.node.name === name);
     const points = batch.mesh.geometry.attributes.position.array;
-    const r = v.renderer.domElement.getBoundingClientRect();
+    const r = v.canvas.getBoundingClientRect();
     const xs = [], ys = [];
     for (let i = part.vStart; i < part.vStart + part.vCount; ++i) {
       const p = v.camera.position.clone().set(points[3 * i], points[3 * i + 1], points[3 * i + 2])
@@ -198,12 +206,12 @@ test("choosing a result colours the parts and shows its legend; none gives the p
   await at(file.keyTimes[file.keyTimes.length - 1]);
   const first = await pixels();
   await choose(".quarvis-result", "");
-  await page.waitForTimeout(300);
+  await settle();
   const none = await pixels();
   assert.equal(await page.isVisible(".quarvis-legend"), false, "no legend without a result");
   assert.ok(difference(none, first) > 0.05, `the part colours against the first result: ${difference(none, first)}`);
   await choose(".quarvis-result", "plastic-strain");
-  await page.waitForTimeout(300);
+  await settle();
   const strain = await pixels();
   const legend = await page.evaluate(() => {
     const box = document.querySelector(".quarvis-legend");
@@ -247,7 +255,7 @@ test("choosing a result colours the parts and shows its legend; none gives the p
   assert.ok(tether.none > 20 && Math.abs(tether.strain - tether.none) <= 0.1 * tether.none, JSON.stringify(tether));
   assert.ok(tether.displacement < 0.2 * tether.none, JSON.stringify(tether));
   await choose(".quarvis-result", "");
-  await page.waitForTimeout(300);
+  await settle();
   assert.ok(difference(none, await pixels()) < 0.01, "none draws the part colours again");
   assert.equal(await page.isVisible(".quarvis-legend"), false);
   assert.deepEqual(problems, []);
@@ -259,7 +267,7 @@ test("Fit all leaves the legend's box free", async () => {
   await choose(".quarvis-result", file.results[0].name);
   await at(0);
   await page.click(".quarvis-viewpoints .quarvis-fit-all");
-  await page.waitForTimeout(300);
+  await settle();
   const legend = await page.evaluate(() => {
     const box = document.querySelector(".quarvis-legend").getBoundingClientRect();
     const canvas = document.querySelector(".qg-scene canvas").getBoundingClientRect();
@@ -296,10 +304,10 @@ test("the colour map and the range change the picture; the state's range is that
   const frame = file.keyFrames[Math.floor(file.keyTimes.length / 2)];
   await at(middle);
   await choose(".quarvis-result", "displacement");
-  await page.waitForTimeout(300);
+  await settle();
   const rainbow = await pixels();
   await choose(".quarvis-colour-map", "viridis");
-  await page.waitForTimeout(300);
+  await settle();
   const viridis = await pixels();
   assert.ok(difference(rainbow, viridis) > 0.05, `viridis against rainbow: ${difference(rainbow, viridis)}`);
   assert.equal(await page.getAttribute(".quarvis-legend", "data-map"), "viridis");
@@ -311,7 +319,7 @@ test("the colour map and the range change the picture; the state's range is that
   let lo = Infinity, hi = -Infinity;
   for (const name of shown) for (const v of file.parts.get(name)?.displacement?.[frame] ?? []) (lo = Math.min(lo, v)), (hi = Math.max(hi, v));
   await choose(".quarvis-range", "state");
-  await page.waitForTimeout(300);
+  await settle();
   const state = await pixels();
   const legend = await page.evaluate(() => ({ ...document.querySelector(".quarvis-legend").dataset }));
   assert.ok(Math.abs(Number(legend.min) - lo) < 1e-5 * hi && Math.abs(Number(legend.max) - hi) < 1e-5 * hi,
@@ -321,14 +329,14 @@ test("the colour map and the range change the picture; the state's range is that
   // The same for a result that leaves the beams out: their vertices count
   // for nothing.
   await choose(".quarvis-result", "plastic-strain");
-  await page.waitForTimeout(300);
+  await settle();
   let [slo, shi] = [Infinity, -Infinity];
   for (const name of shown) for (const v of file.parts.get(name)?.["plastic-strain"]?.[frame] ?? []) (slo = Math.min(slo, v)), (shi = Math.max(shi, v));
   const strain = await page.evaluate(() => ({ ...document.querySelector(".quarvis-legend").dataset }));
   assert.ok(Math.abs(Number(strain.min) - slo) < 1e-4 * shi && Math.abs(Number(strain.max) - shi) < 1e-4 * shi,
             `plastic-strain's state range ${strain.min}..${strain.max} against ${slo}..${shi}`);
   await choose(".quarvis-result", "displacement");
-  await page.waitForTimeout(300);
+  await settle();
 
   // An own range, typed: above every value shown, so all is drawn in the
   // lowest colour (the impactor, at the top of the state's range, too).
@@ -336,7 +344,7 @@ test("the colour map and the range change the picture; the state's range is that
   await page.fill(".quarvis-range-max", String(2 * hi));
   await page.fill(".quarvis-range-min", String(hi));
   await page.press(".quarvis-range-min", "Enter");
-  await page.waitForTimeout(300);
+  await settle();
   const own = await page.evaluate(() => ({ ...document.querySelector(".quarvis-legend").dataset }));
   assert.deepEqual([Number(own.min), Number(own.max)], [Number(String(hi)), Number(String(2 * hi))]);
   const typed = await pixels();
@@ -401,7 +409,7 @@ test("the legend and the plot's cursor follow the time; dragging the cursor sets
   await page.mouse.move(box.x + (target.left + target.x) / 2, box.y + box.height / 2, { steps: 4 });
   await page.mouse.move(box.x + target.x, box.y + box.height / 2, { steps: 4 });
   await page.mouse.up();
-  await page.waitForTimeout(300);
+  await settle();
   const dragged = await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).modelTime());
   const end = file.frameTimes.at(-1);
   assert.ok(Math.abs(dragged - target.time) < 0.02 * end, `dragged to ${dragged}, meant ${target.time}`);
@@ -423,7 +431,7 @@ function partOnScreen(name) {
     }
     const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
       .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
-    const r = v.renderer.domElement.getBoundingClientRect();
+    const r = v.canvas.getBoundingClientRect();
     return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
   }, name);
 }

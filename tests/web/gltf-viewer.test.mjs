@@ -267,7 +267,7 @@ function partOnScreen(name) {
     }
     const centre = v.camera.position.clone().set(...lo.map((l, c) => (l + hi[c]) / 2))
       .applyMatrix4(batch.mesh.matrixWorld).project(v.camera);
-    const r = v.renderer.domElement.getBoundingClientRect();
+    const r = v.canvas.getBoundingClientRect();
     return { x: r.left + ((centre.x + 1) / 2) * r.width, y: r.top + ((1 - centre.y) / 2) * r.height };
   }, name);
 }

@@ -185,11 +185,18 @@ test("the same background and the same picture side by side", async () => {
   console.log(`# screenshot: ${path.join(artefacts, "viewers-side-by-side.png")}`);
 });
 
+// Until the glTF viewer's canvas shows the model as it is now (it draws
+// off the page and copies a frame once it is done).
+async function gltfShown(page) {
+  await page.evaluate(async () => (window.quarvisViewer = await window.QuarvisGltfViewer.ready) && null);
+  await page.waitForFunction(() => window.quarvisViewer.shown(), null, { polling: 50 });
+}
+
 test("each view of the glTF viewer shows the whole model, fitted", async () => {
   const page = pages.gltf;
   for (const name of ["Normal", "Front", "Rear", "Top", "Bottom", "Right_Side", "Left_Side", "FitAll"]) {
     await page.click(`.quarvis-viewpoints button[data-viewpoint="${name}"]`);
-    await page.waitForTimeout(300);
+    await gltfShown(page);
     const { box, width, height } = await drawn(page, ".qg-scene canvas");
     const where = `${name}: ${JSON.stringify(box)} in ${width}x${height}`;
     assert.ok(box, where);

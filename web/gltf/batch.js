@@ -12,6 +12,7 @@
 // visibility, and a batch's index holds the triangles or lines of the parts
 // shown, rebuilt when that set changes.
 
+import { markChanged } from "./upload.js";
 import * as THREE from "three";
 
 // A fringe plot colours a vertex by its value through the colour map (a
@@ -83,17 +84,21 @@ export function fringeUniforms(table) {
 // fringeUniforms.
 export function batchFromArrays(arrays, nodes, uniforms) {
   const { isLines, base, colours, allIndices } = arrays;
+  // Given the index of every part shown (arrays.index), the parts start
+  // shown; otherwise showBatch fills the index.
+  const allShown = arrays.index?.length === allIndices.length;
   const parts = arrays.parts.map((p, k) => ({
-    ...p, node: nodes[k], moving: p.targets.some(Boolean), shown: false, at: -1,
+    ...p, node: nodes[k], moving: p.targets.some(Boolean), shown: allShown, at: allShown ? p.iStart : -1,
   }));
   const geometry = new THREE.BufferGeometry();
-  const position = new THREE.BufferAttribute(base.slice(), 3).setUsage(THREE.DynamicDrawUsage);
+  const position = new THREE.BufferAttribute(arrays.positions ?? base.slice(), 3).setUsage(THREE.DynamicDrawUsage);
   geometry.setAttribute("position", position);
   geometry.setAttribute("partColor", new THREE.BufferAttribute(colours, 3, true));
   const value = new THREE.BufferAttribute(new Float32Array(base.length / 3).fill(kNoValue), 1);
   geometry.setAttribute("value", value.setUsage(THREE.DynamicDrawUsage));
-  geometry.setIndex(new THREE.BufferAttribute(new Uint32Array(allIndices.length), 1).setUsage(THREE.DynamicDrawUsage));
-  geometry.setDrawRange(0, 0);
+  const index = allShown ? arrays.index : new Uint32Array(allIndices.length);
+  geometry.setIndex(new THREE.BufferAttribute(index, 1).setUsage(THREE.DynamicDrawUsage));
+  geometry.setDrawRange(0, allShown ? allIndices.length : 0);
   const material = new THREE.ShaderMaterial({
     vertexShader: kBatchVertexShader,
     fragmentShader: isLines ? kLineFragmentShader : kFaceFragmentShader,
@@ -103,7 +108,7 @@ export function batchFromArrays(arrays, nodes, uniforms) {
   });
   const mesh = isLines ? new THREE.LineSegments(geometry, material) : new THREE.Mesh(geometry, material);
   mesh.frustumCulled = false;
-  return { mesh, parts, base, allIndices, shownParts: [], isLines, moving: parts.some((p) => p.moving),
+  return { mesh, parts, base, allIndices, shownParts: allShown ? [...parts] : [], isLines, moving: parts.some((p) => p.moving),
            values: arrays.values ?? [], valuesOf: "" };
 }
 
@@ -157,7 +162,7 @@ export function placeValues(batch, name) {
     }
   }
   batch.valuesOf = result ? name : "";
-  attribute.needsUpdate = true;
+  markChanged(attribute);
 }
 
 // A result's value at a batch vertex at its part's current weights;
@@ -204,9 +209,7 @@ export function showBatch(batch) {
     n += part.iCount;
     batch.shownParts.push(part);
   }
-  index.clearUpdateRanges();
-  index.addUpdateRange(0, n);
-  index.needsUpdate = true;
+  markChanged(index, 0, n);
   batch.mesh.geometry.setDrawRange(0, n);
   return true;
 }
@@ -228,7 +231,7 @@ export function placeBatch(batch, scale) {
       for (let i = from, j = 0; i < to; ++i, ++j) out[i] += w * t[j];
     }
   }
-  position.needsUpdate = true;
+  markChanged(position);
 }
 
 // The part whose triangles or lines hold a position of the batch's index.

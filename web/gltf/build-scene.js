@@ -70,9 +70,17 @@ export function buildScene(json, views, progress = () => {}) {
   const cameras = children
     .filter(([, n]) => n.camera !== undefined)
     .map(([, n]) => ({ name: n.name ?? "", matrix: nodeMatrix(n) }));
+  // The arrays the page draws from at first (every part shown, at the
+  // first frame's base positions), made here rather than on the page's
+  // thread.
+  for (const b of batches) {
+    b.positions = b.base.slice();
+    b.index = b.allIndices.slice();
+  }
   const transfer = [];
   for (const b of batches) {
-    transfer.push(b.base.buffer, b.colours.buffer, b.allIndices.buffer, ...b.values.map((v) => v.data.buffer));
+    transfer.push(b.base.buffer, b.colours.buffer, b.allIndices.buffer, b.positions.buffer, b.index.buffer,
+                  ...b.values.map((v) => v.data.buffer));
     if (b.targetData) transfer.push(b.targetData.buffer);
     for (const p of b.parts) for (const ids of [p.nodeIds, p.elementIds]) if (ids) transfer.push(ids.buffer);
   }
