@@ -346,8 +346,10 @@ void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
                  std::to_string(geometry_->node_ids[n]) + " in the state at time " + std::to_string(state.time),
              d3plot_detail::FiniteText(state.positions[n][a]));
   if (displacements_)
-    for (std::size_t n = 0; n < nodes; ++n)
-      for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_->coordinates[n][a];
+    for (std::size_t n = 0; n < nodes; ++n) {
+      const Vec3 initial = geometry_->coordinates[n];
+      for (int a = 0; a < 3; ++a) state.positions[n][a] += initial[a];
+    }
 }
 
 void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
