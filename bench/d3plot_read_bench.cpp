@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   const std::string plain = std::string("'") + QUARVIS_PLAIN_READER_PATH + "' '" + root + "' > /dev/null";
   double best_cat = 1e30, best_plain = 1e30, best_open = 1e30, best_read[3] = {1e30, 1e30, 1e30};
   std::size_t count = 0;
+  long peak_positions = 0;
   for (long r = 0; r < repeat; ++r) {
     auto start = Clock::now();
     if (std::system(cat.c_str()) != 0) return 1;
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       best_read[mode] = std::min(best_read[mode], Seconds(start));
+      // The peak of the positions and flags alone: before any result is read.
+      if (r == 0 && mode == 0) peak_positions = PeakMiB();
     }
   }
   const double mb = static_cast<double>(bytes) / 1e6;
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
   for (int mode = 1; mode < 3; ++mode)
     std::printf("reader + %s: %.3f s  %.2fx the positions alone\n", kModes[mode], best_read[mode],
                 best_read[mode] / best_read[0]);
-  std::printf("peak memory: %ld MiB\n", PeakMiB());
+  std::printf("peak memory: %ld MiB with geometry, positions and flags; %ld MiB with the results too\n",
+              peak_positions, PeakMiB());
   return 0;
 }

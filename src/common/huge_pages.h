@@ -21,8 +21,8 @@ inline void AdviseHugePages(const void* data, std::size_t bytes) {
 }
 
 // reserve(n), with the advice for the reserved memory.
-template <typename T>
-void ReserveLarge(std::vector<T>& v, std::size_t n) {
+template <typename T, typename Allocator>
+void ReserveLarge(std::vector<T, Allocator>& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
   AdviseHugePages(v.data(), v.capacity() * sizeof(T));

@@ -48,6 +48,8 @@ class GeometryReader {
   void Particles();
   void Elements(std::int64_t count, int words, const int* node_words, int part_word, D3plotElements& out,
                 const char* kind);
+  void Coordinates();
+  void Ids(std::uint64_t count, const std::string& what, int id_size, D3plotIds& out);
   void Numbering();
   void Road();
   void ExtraNodes();
@@ -166,6 +168,50 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
   }
 }
 
+// Read straight into the table they are kept in, at the words' size: no
+// buffer of the raw words beside it.
+void GeometryReader::Coordinates() {
+  const std::uint64_t words = Times(U(c_.numnp), 3);
+  const std::uint64_t bytes = Times(words, Word());
+  if (bytes > r_.Remaining()) r_.Bytes(bytes, "the node coordinates");  // refused before anything is allocated
+  D3plotNumbers<float, double>& xyz = g_.coordinates.Words();
+  g_.coordinates.Allocate(static_cast<std::size_t>(c_.numnp), Word() == 4);
+  const std::size_t count = static_cast<std::size_t>(words);
+  if (Word() == 4) {
+    in_.ReadInto(r_.Position(), bytes, xyz.NarrowData(), "the node coordinates");
+    HostFloats(c_.format, xyz.NarrowData(), count);
+  } else {
+    double* out = xyz.WideData();
+    in_.ReadInto(r_.Position(), bytes, out, "the node coordinates");
+    if (c_.format.big_endian != (std::endian::native == std::endian::big))
+      for (std::size_t k = 0; k < count; ++k)
+        out[k] = std::bit_cast<double>(__builtin_bswap64(std::bit_cast<std::uint64_t>(out[k])));
+  }
+  r_.Skip(words, "the node coordinates");
+}
+
+void GeometryReader::Ids(std::uint64_t count, const std::string& what, int id_size, D3plotIds& out) {
+  const std::uint64_t bytes = Times(count, U(id_size));
+  if (bytes > r_.Remaining()) r_.Bytes(bytes, what);  // refused before anything is allocated
+  const bool swap = c_.format.big_endian != (std::endian::native == std::endian::big);
+  const std::size_t n = static_cast<std::size_t>(count);
+  out.Allocate(n, id_size == 4);
+  if (id_size == 4) {
+    std::int32_t* ids = out.NarrowData();
+    in_.ReadInto(r_.Position(), bytes, ids, what);
+    if (swap)
+      for (std::size_t k = 0; k < n; ++k)
+        ids[k] = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(ids[k])));
+  } else {
+    std::int64_t* ids = out.WideData();
+    in_.ReadInto(r_.Position(), bytes, ids, what);
+    if (swap)
+      for (std::size_t k = 0; k < n; ++k)
+        ids[k] = static_cast<std::int64_t>(__builtin_bswap64(static_cast<std::uint64_t>(ids[k])));
+  }
+  r_.Skip(bytes / Word(), what);
+}
+
 void GeometryReader::Numbering() {
   const std::uint64_t start = r_.Position();
   std::vector<std::int64_t> h = r_.Ints(10, "the user numbering header (NSORT ... NSRTD)");
@@ -185,11 +231,11 @@ void GeometryReader::Numbering() {
       FailAt(start + U(5 + k) * Word(), std::string("a user id count ") + kNames[k] + " of " + std::to_string(expected[k]),
              std::to_string(h[5 + k]));
   const int id_size = c_.wide_ids ? 8 : c_.format.word_size;
-  g_.node_ids = r_.Ints(U(c_.numnp), "the node user ids", id_size);
-  g_.solids.ids = r_.Ints(U(c_.nel8), "the solid user ids", id_size);
-  g_.beams.ids = r_.Ints(U(c_.nel2), "the beam user ids", id_size);
-  g_.shells.ids = r_.Ints(U(c_.nel4), "the shell user ids", id_size);
-  g_.thick_shells.ids = r_.Ints(U(c_.nelt), "the thick shell user ids", id_size);
+  Ids(U(c_.numnp), "the node user ids", id_size, g_.node_ids);
+  Ids(U(c_.nel8), "the solid user ids", id_size, g_.solids.ids);
+  Ids(U(c_.nel2), "the beam user ids", id_size, g_.beams.ids);
+  Ids(U(c_.nel4), "the shell user ids", id_size, g_.shells.ids);
+  Ids(U(c_.nelt), "the thick shell user ids", id_size, g_.thick_shells.ids);
   // Part ids in the order of the internal part indices, then sorted, then
   // the cross references.
   std::vector<std::int64_t> ids = r_.Ints(U(parts), "the part user ids", id_size);
@@ -304,10 +350,7 @@ void GeometryReader::Read() {
   if (c_.npefg > 0) Particles();
 
   const std::uint64_t coordinates_at = r_.Position();
-  // The bytes are converted at once: the buffer serves the next read.
-  const ByteBuffer& xyz = r_.Bytes(Times(Times(U(c_.numnp), 3), Word()), "the node coordinates");
-  g_.coordinates.resize(static_cast<std::size_t>(c_.numnp));
-  if (c_.numnp > 0) ConvertReals(r_.Format(), xyz.data(), 3 * g_.coordinates.size(), g_.coordinates.front().data());
+  Coordinates();
   static const int kEightNodes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   static const int kBeamNodes[2] = {0, 1};
   Elements(c_.nel8, 9, kEightNodes, 8, g_.solids, "solid");
@@ -318,9 +361,14 @@ void GeometryReader::Read() {
   if (c_.narbs > 0) {
     Numbering();
   } else {
-    auto sequential = [](std::vector<std::int64_t>& ids, std::size_t n) {
-      ids.resize(n);
-      for (std::size_t k = 0; k < n; ++k) ids[k] = static_cast<std::int64_t>(k) + 1;
+    auto sequential = [](D3plotIds& ids, std::size_t n) {
+      ids.Allocate(n, n <= static_cast<std::size_t>(INT32_MAX));
+      for (std::size_t k = 0; k < n; ++k) {
+        if (ids.IsNarrow())
+          ids.NarrowData()[k] = static_cast<std::int32_t>(k + 1);
+        else
+          ids.WideData()[k] = static_cast<std::int64_t>(k + 1);
+      }
     };
     sequential(g_.node_ids, g_.coordinates.size());
     sequential(g_.solids.ids, g_.solids.Size());
@@ -329,8 +377,9 @@ void GeometryReader::Read() {
     sequential(g_.shells.ids, g_.shells.Size());
   }
   // Checked once the user ids are known, to name the node.
-  for (std::size_t k = 0; k < 3 * g_.coordinates.size(); ++k)
-    if (const double v = g_.coordinates[k / 3][k % 3]; !std::isfinite(v))
+  const D3plotNumbers<float, double>& xyz = g_.coordinates.Words();
+  for (std::size_t k = 0; k < xyz.size(); ++k)
+    if (const double v = xyz[k]; !std::isfinite(v))
       FailAt(coordinates_at + k * Word(),
              std::string("a finite ") + "xyz"[k % 3] + " coordinate of node " + std::to_string(g_.node_ids[k / 3]),
              FiniteText(v));

@@ -6,37 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <utility>
 #include <string>
 #include <vector>
 
 #include "common/input_error.h"
+#include "common/uninitialized_allocator.h"
 #include "d3plot/d3plot_format.h"
 
 namespace quarvis::d3plot_detail {
 
-// Allocates bytes without zeroing them: every buffer below is filled by a
-// read right after it grows, so zero-filling it first (as a plain vector's
-// resize does) only costs time.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <class U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+// Every buffer below is filled by a read right after it grows.
 using ByteBuffer = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 
 // Thrown inside the d3plot readers and caught at their public functions,

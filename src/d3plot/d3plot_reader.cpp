@@ -79,8 +79,7 @@ StateLayout LayoutOf(const d3plot_detail::Control& c, const d3plot_detail::Geome
 
 // A flag is 1 where the word is 0.0 (or -0.0): all bits but the sign clear,
 // in either byte order.
-void Flags(const D3plotFormat& f, const unsigned char* words, std::size_t count, std::vector<std::uint8_t>& out) {
-  out.resize(count);
+void Flags(const D3plotFormat& f, const unsigned char* words, std::size_t count, std::uint8_t* out) {
   if (f.word_size == 4) {
     const std::uint32_t magnitude = f.big_endian == (std::endian::native == std::endian::big) ? 0x7fffffffu : 0xffffff7fu;
     for (std::size_t k = 0; k < count; ++k) {
@@ -346,8 +345,10 @@ void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
                  std::to_string(geometry_->node_ids[n]) + " in the state at time " + std::to_string(state.time),
              d3plot_detail::FiniteText(state.positions[n][a]));
   if (displacements_)
-    for (std::size_t n = 0; n < nodes; ++n)
-      for (int a = 0; a < 3; ++a) state.positions[n][a] += geometry_->coordinates[n][a];
+    for (std::size_t n = 0; n < nodes; ++n) {
+      const Vec3 initial = geometry_->coordinates[n];
+      for (int a = 0; a < 3; ++a) state.positions[n][a] += initial[a];
+    }
 }
 
 void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
@@ -416,18 +417,26 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
                                                                                g.shells.Size() + g.beams.Size()
                                                                           : 0;
   if (flag_words == 0) return;
-  file_->ReadAt(at.offset + deletion_word_ * w, flag_words * w, flag_buffer_, "a state's deletion flags");
-  const unsigned char* flags = flag_buffer_.data();
+  // Each kind's flags in blocks of words: no buffer of all the state's flag
+  // words beside the flags.
+  constexpr std::size_t kBlock = 1 << 16;
+  std::uint64_t word = deletion_word_;
+  auto read = [&](std::size_t count, std::vector<std::uint8_t>& out) {
+    out.resize(count);
+    for (std::size_t first = 0; first < count; first += kBlock) {
+      const std::size_t n = std::min(kBlock, count - first);
+      file_->ReadAt(at.offset + (word + first) * w, n * w, flag_buffer_, "a state's deletion flags");
+      Flags(format_, flag_buffer_.data(), n, out.data() + first);
+    }
+    word += count;
+  };
   if (deletion_ == D3plotDeletion::kNodes) {
-    Flags(format_, flags, nodes, state.node_hidden);
+    read(nodes, state.node_hidden);
   } else {
-    Flags(format_, flags, g.solids.Size(), state.solid_deleted);
-    flags += g.solids.Size() * w;
-    Flags(format_, flags, g.thick_shells.Size(), state.thick_shell_deleted);
-    flags += g.thick_shells.Size() * w;
-    Flags(format_, flags, g.shells.Size(), state.shell_deleted);
-    flags += g.shells.Size() * w;
-    Flags(format_, flags, g.beams.Size(), state.beam_deleted);
+    read(g.solids.Size(), state.solid_deleted);
+    read(g.thick_shells.Size(), state.thick_shell_deleted);
+    read(g.shells.Size(), state.shell_deleted);
+    read(g.beams.Size(), state.beam_deleted);
   }
 }
 

@@ -33,7 +33,8 @@ bool DeckFromD3plotGeometry(const std::string& root, const D3plotGeometry& g, De
   for (std::size_t i = 0; i < g.coordinates.size(); ++i) {
     const std::int64_t id = i < g.node_ids.size() ? g.node_ids[i] : static_cast<std::int64_t>(i + 1);
     if (!FitsId(id)) return fail("node ids from 1 to 2147483647", "node id " + std::to_string(id));
-    model.nodes[i] = {static_cast<std::int32_t>(id), g.coordinates[i][0], g.coordinates[i][1], g.coordinates[i][2]};
+    const Vec3 xyz = g.coordinates[i];
+    model.nodes[i] = {static_cast<std::int32_t>(id), xyz[0], xyz[1], xyz[2]};
     model.largest_node = std::max(model.largest_node, static_cast<std::int32_t>(id));
   }
   const std::size_t total = g.solids.Size() + g.thick_shells.Size() + g.beams.Size() + g.shells.Size();

@@ -14,7 +14,7 @@ GltfElementIds D3plotElementIds(const ModelTables& model, const D3plotGeometry& 
   for (std::size_t e = 0; e < model.elements.size() && e < match.kind.size(); ++e) {
     if (match.kind[e] == D3plotKind::kNone) continue;
     const std::size_t index = static_cast<std::size_t>(match.index[e]);
-    const std::vector<std::int64_t>& ids = D3plotElementsOf(geometry, match.kind[e]).ids;
+    const D3plotIds& ids = D3plotElementsOf(geometry, match.kind[e]).ids;
     const std::int64_t id = index < ids.size() ? ids[index] : static_cast<std::int64_t>(index + 1);
     if (id > 0 && id <= std::numeric_limits<std::uint32_t>::max()) out.id[e] = static_cast<std::uint32_t>(id);
   }

@@ -184,10 +184,9 @@ class DocumentBuilder {
  private:
   // The part's point n at frame f (f < 0: the model's initial positions),
   // in the scene's framing. Frames are those of the part being written
-  // (part_points_).
+  // (part_frames_).
   Vec3 Point(const PartGeometry& part, std::int32_t f, std::size_t n) const {
-    const Vec3 p = f < 0 ? s_.model->nodeXYZ[part.records[n]]
-                         : part_points_[static_cast<std::size_t>(f) * part.records.size() + n];
+    const Vec3 p = f < 0 ? s_.model->nodeXYZ[part.records[n]] : part_frames_->At(static_cast<std::size_t>(f), n);
     const double k = s_.scene.k;
     return {k * p[0], k * p[1], k * p[2]};
   }
@@ -455,12 +454,9 @@ class DocumentBuilder {
     const std::int32_t base = s_.frames ? 0 : -1;
     // The part's frames, held (mapped from the store's file, or in memory)
     // while its mesh is written.
-    std::shared_ptr<const Vec3> held;
-    if (s_.frames) {
-      held = s_.frames->points->Part(p, frames_error_);
-      if (!held) return -1;
-      part_points_ = held.get();
-    }
+    PartFrameBlock frames;
+    if (s_.frames && !s_.frames->points->Block(p, frames, frames_error_)) return -1;
+    part_frames_ = &frames;
     order_.clear();
     if (s_.compact) OrderVertices(count, lines);
 
@@ -831,7 +827,7 @@ class DocumentBuilder {
   }
 
   const GltfScene& s_;
-  const Vec3* part_points_ = nullptr;  // the frames of the part being written
+  const PartFrameBlock* part_frames_ = nullptr;  // the frames of the part being written
   std::string frames_error_;
   json doc_;
   GltfBinary bin_;

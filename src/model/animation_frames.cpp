@@ -418,6 +418,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
     if (reading.opened_d3plot && !reading.opened_d3plot(reader, error)) return false;
     if (reading.written && !reading.displacements) states.KeepWritten(slot_of_record, surface_records.size());
     if (cut_notice && reader.CutShort()) *cut_notice = reader.CutShort()->Notice();
+    if (reading.frames_begin && !reading.frames_begin(states.Written() != nullptr)) return false;
     const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
                                take, reading.displacements, error, repeats);
     if (last_repeats) *last_repeats = repeats;
@@ -435,6 +436,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
   }
   if (!CheckTextFile(history_path, "a displacement history (.tme text, or a d3plot database)", error)) return false;
   if (reading.opened_text && !reading.opened_text(error)) return false;
+  if (reading.frames_begin && !reading.frames_begin(false)) return false;
   StateReader states(in, error);
   const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
                              take, reading.displacements, error, repeats) &&
@@ -481,7 +483,8 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
   std::vector<Vec3>* const moved_out = displacements ? &moved : nullptr;
   // from_state: the frame shows the state read last (not the undeformed model).
   auto take = [&](std::size_t t, const std::vector<Vec3>& points, bool from_state) {
-    return take_state(t, points, FrameState{moved_out, states.State(), from_state ? states.Written() : nullptr});
+    return take_state(t, points,
+                      FrameState{moved_out, states.State(), from_state ? states.Written() : nullptr, !from_state});
   };
   long states_read = 0;
   auto missing = [&](std::size_t needed) {

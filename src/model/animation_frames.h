@@ -80,6 +80,9 @@ struct FrameState {
   // positions as written; the frame's points are then not computed (the
   // argument points holds nothing of the frame: see AnimationFrames::Point).
   const std::vector<std::array<float, 3>>* written = nullptr;
+  // The frame shows the model before the first state (frame 0 at time 0):
+  // points are the model's initial positions, and written is null.
+  bool undeformed = false;
 };
 using TakeFrameState = std::function<bool(std::size_t t, const std::vector<Vec3>& points, const FrameState& s)>;
 
@@ -98,6 +101,10 @@ struct FrameStateReading {
   // Every state of a d3plot history, in order, those the spacing passes
   // over too.
   std::function<void(const D3plotState&)> each_state;
+  // Once the history is open, before the first frame: whether the frames of
+  // its states come as written (FrameState::written); false stops the
+  // reading (error is then the caller's to set).
+  std::function<bool(bool written)> frames_begin;
 };
 
 // The frames with their states, as the overload with TakeFrame gives them.

@@ -237,7 +237,7 @@ void FrameResults::TakeElementResult(std::size_t r, std::size_t t, const D3plotS
     if (series.max_at.kind != D3plotKind::kNone && v <= series.max_at.value) continue;
     const std::int32_t part = model_.PartPosition(model_.elements[e].part);
     if (part < 0) continue;
-    const std::vector<std::int64_t>& ids = D3plotElementsOf(*geometry_, kind).ids;
+    const D3plotIds& ids = D3plotElementsOf(*geometry_, kind).ids;
     series.max_at = {v, t, part, kind, index < ids.size() ? ids[index] : static_cast<std::int64_t>(index + 1), -1};
   }
   for (std::size_t p = 0; p < parts_.size(); ++p) {

@@ -34,14 +34,24 @@ PartFrames::~PartFrames() {
 }
 
 bool PartFrames::Open(const std::vector<PartGeometry>& parts, std::size_t frame_count, std::uint64_t memory_budget,
-                      const std::string& folder, std::string& error) {
+                      const std::string& folder, std::string& error, const WrittenFrames* written) {
   parts_ = &parts;
   frames_ = frame_count;
+  written_ = written ? *written : WrittenFrames{};
+  initial_frame_.assign(KeepsWritten() ? frame_count : 0, 0);
   first_.assign(parts.size() + 1, 0);
   for (std::size_t p = 0; p < parts.size(); ++p) first_[p + 1] = first_[p] + parts[p].records.size() * frame_count;
-  const std::uint64_t bytes = first_.back() * sizeof(Vec3);
+  const std::uint64_t bytes = first_.back() * PointBytes();
   if (bytes <= memory_budget) {
-    AssignLarge(memory_, static_cast<std::size_t>(first_.back()), Vec3{0.0, 0.0, 0.0});
+    const std::size_t points = static_cast<std::size_t>(first_.back());
+    if (KeepsWritten()) {
+      // Not zero-filled: every frame is stored before it is read, and the
+      // block of a frame StoreInitial marks is never touched.
+      ReserveLarge(written_memory_, points);
+      written_memory_.resize(points);
+    } else {
+      AssignLarge(memory_, points, Vec3{0.0, 0.0, 0.0});
+    }
     return true;
   }
   const std::string dir = folder.empty() ? "." : folder;
@@ -55,19 +65,20 @@ bool PartFrames::Open(const std::vector<PartGeometry>& parts, std::size_t frame_
   return true;
 }
 
-bool PartFrames::Store(std::size_t t, const std::vector<Vec3>& by_slot, std::string& error) {
+template <class Point, class Memory>
+bool PartFrames::StoreFrame(std::size_t t, const std::vector<Point>& by_slot, Memory& memory, std::string& error) {
   for (std::size_t p = 0; p < parts_->size(); ++p) {
     const std::vector<std::int32_t>& slots = (*parts_)[p].frame_slots;
     const std::size_t n = slots.size();
-    Vec3* out = nullptr;
+    Point* out = nullptr;
     if (fd_ < 0) {
-      out = memory_.data() + first_[p] + t * n;
+      out = memory.data() + first_[p] + t * n;
     } else {
-      gather_.resize(n);
-      out = gather_.data();
+      gather_.resize(n * sizeof(Point));
+      out = reinterpret_cast<Point*>(gather_.data());
     }
     for (std::size_t i = 0; i < n; ++i) out[i] = by_slot[slots[i]];
-    if (fd_ >= 0 && n > 0 && !WriteAt(fd_, out, n * sizeof(Vec3), (first_[p] + t * n) * sizeof(Vec3))) {
+    if (fd_ >= 0 && n > 0 && !WriteAt(fd_, out, n * sizeof(Point), (first_[p] + t * n) * sizeof(Point))) {
       error = SystemError("cannot write the frames' temporary file", "for frame " + std::to_string(t));
       return false;
     }
@@ -75,24 +86,69 @@ bool PartFrames::Store(std::size_t t, const std::vector<Vec3>& by_slot, std::str
   return true;
 }
 
-std::shared_ptr<const Vec3> PartFrames::Part(std::size_t p, std::string& error) const {
+bool PartFrames::Store(std::size_t t, const std::vector<Vec3>& by_slot, std::string& error) {
+  if (KeepsWritten()) {
+    error = "frame " + std::to_string(t) + " comes as points to a store of positions as written";
+    return false;
+  }
+  return StoreFrame(t, by_slot, memory_, error);
+}
+
+bool PartFrames::StoreWritten(std::size_t t, const std::vector<WrittenPosition>& by_slot, std::string& error) {
+  if (!KeepsWritten()) {
+    error = "frame " + std::to_string(t) + " comes as written positions to a store of points";
+    return false;
+  }
+  return StoreFrame(t, by_slot, written_memory_, error);
+}
+
+std::shared_ptr<const void> PartFrames::Map(std::size_t p, std::string& error) const {
   const std::size_t count = static_cast<std::size_t>(first_[p + 1] - first_[p]);
-  // Memory: a pointer that owns nothing.
-  if (fd_ < 0) return std::shared_ptr<const Vec3>(std::shared_ptr<const Vec3>(), memory_.data() + first_[p]);
   static const Vec3 kNone{};
-  if (count == 0) return std::shared_ptr<const Vec3>(std::shared_ptr<const Vec3>(), &kNone);
-  // Mappings begin on a page; a block begins on a point (8-byte aligned).
-  const std::uint64_t offset = first_[p] * sizeof(Vec3);
+  if (count == 0) return std::shared_ptr<const void>(std::shared_ptr<const void>(), &kNone);
+  // Mappings begin on a page; a block begins on a point (4-byte aligned).
+  const std::uint64_t offset = first_[p] * PointBytes();
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   const std::uint64_t start = offset / page * page;
-  const std::size_t length = static_cast<std::size_t>(offset - start + count * sizeof(Vec3));
+  const std::size_t length = static_cast<std::size_t>(offset - start + count * PointBytes());
   void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start));
   if (mapped == MAP_FAILED) {
     error = SystemError("cannot map the frames' temporary file", "for part " + (*parts_)[p].kpartNAME);
     return nullptr;
   }
-  const Vec3* points = reinterpret_cast<const Vec3*>(static_cast<const char*>(mapped) + (offset - start));
-  return std::shared_ptr<const Vec3>(points, [mapped, length](const Vec3*) { ::munmap(mapped, length); });
+  const void* points = static_cast<const char*>(mapped) + (offset - start);
+  return std::shared_ptr<const void>(points, [mapped, length](const void*) { ::munmap(mapped, length); });
+}
+
+std::shared_ptr<const Vec3> PartFrames::Part(std::size_t p, std::string& error) const {
+  if (KeepsWritten()) {
+    error = "the frames are kept as written, not as points";
+    return nullptr;
+  }
+  // Memory: a pointer that owns nothing.
+  if (fd_ < 0) return std::shared_ptr<const Vec3>(std::shared_ptr<const Vec3>(), memory_.data() + first_[p]);
+  std::shared_ptr<const void> mapped = Map(p, error);
+  if (!mapped) return nullptr;
+  return std::shared_ptr<const Vec3>(mapped, static_cast<const Vec3*>(mapped.get()));
+}
+
+bool PartFrames::Block(std::size_t p, PartFrameBlock& block, std::string& error) const {
+  block = PartFrameBlock();
+  block.n_ = (*parts_)[p].records.size();
+  if (fd_ >= 0) {
+    block.held_ = Map(p, error);
+    if (!block.held_) return false;
+  }
+  if (!KeepsWritten()) {
+    block.points_ = fd_ >= 0 ? static_cast<const Vec3*>(block.held_.get()) : memory_.data() + first_[p];
+    return true;
+  }
+  block.positions_ =
+      fd_ >= 0 ? static_cast<const WrittenPosition*>(block.held_.get()) : written_memory_.data() + first_[p];
+  block.records_ = (*parts_)[p].records.data();
+  block.initial_frame_ = initial_frame_.data();
+  block.written_ = written_;
+  return true;
 }
 
 }  // namespace quarvis

@@ -208,16 +208,20 @@ class SceneSequence {
   std::size_t batch_bytes_ = 0;
 };
 
-// The box of a frame's points times k: lo, hi (empty: +inf, -inf).
-std::pair<Vec3, Vec3> FrameBox(const std::vector<Vec3>& points, double k) {
+// The box of a frame's count points (point(i) gives each) times k: lo, hi
+// (empty: +inf, -inf).
+template <class PointOf>
+std::pair<Vec3, Vec3> FrameBox(std::size_t count, const PointOf& point, double k) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
-  for (const Vec3& p : points)
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vec3 p = point(i);
     for (int a = 0; a < 3; ++a) {
       const double x = k * p[a];
       lo[a] = std::min(lo[a], x);
       hi[a] = std::max(hi[a], x);
     }
+  }
   return {lo, hi};
 }
 
@@ -352,7 +356,9 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::string scene_path =
           output_base + (browser_option == 1 ? ".wrl" : browser_option == 2 ? ".x3d" : ".glb");
       const std::size_t frame_count = static_cast<std::size_t>(model.NTIM) + 1;
-      if (!part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
+      // The glTF writer's store keeps the frames as a d3plot state wrote
+      // them when the reading gives them so; it is opened once that is known.
+      if (browser_option != 3 && !part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
         working_on("scene file", scene_path);
         log.Write(store_error);
         return finish(false);
@@ -363,16 +369,20 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
           results = std::make_unique<FrameResults>(model, parts, options.results, frame_count);
           reading = results->Reading(history_path);
         }
-        // Frames of 4-byte d3plot coordinates come as written; their points
-        // are initial + scale * (written - initial).
+        // Frames of 4-byte d3plot coordinates come as written and are kept
+        // so; their points are initial + scale * (written - initial).
         reading.written = true;
+        const WrittenFrames written_frames{&model.nodeXYZ, scale_factor};
+        reading.frames_begin = [&](bool written) {
+          return part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error,
+                                  written ? &written_frames : nullptr);
+        };
         // A d3plot history gives the elements' ids for picking.
         reading.opened_d3plot = [&element_ids, &model, then = reading.opened_d3plot](D3plotReader& reader,
                                                                                         InputError& e) {
           element_ids = D3plotElementIds(model, reader.Geometry());
           return !then || then(reader, e);
         };
-        std::vector<Vec3> computed;  // a frame given as written, as points
         // The box of each frame's points in the scene's framing, for the
         // compact scene's grid.
         std::vector<std::pair<Vec3, Vec3>> boxes(frame_count);
@@ -380,19 +390,24 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
         read = ReadAnimationFrameStates(
             history_path, model, surface, scale_factor, frame_time,
             [&](std::size_t t, const std::vector<Vec3>& points, const FrameState& s) {
-              const std::vector<Vec3>* by_slot = &points;
+              bool stored = false;
               if (s.written) {
-                const std::vector<std::array<float, 3>>& w = *s.written;
-                computed.resize(w.size());
-                for (std::size_t i = 0; i < w.size(); ++i) {
-                  const Vec3& p = model.nodeXYZ[surface[i]];
-                  computed[i] = {(w[i][0] - p[0]) * scale_factor + p[0], (w[i][1] - p[1]) * scale_factor + p[1],
-                                 (w[i][2] - p[2]) * scale_factor + p[2]};
+                const std::vector<WrittenPosition>& w = *s.written;
+                if (t < boxes.size())
+                  boxes[t] = FrameBox(
+                      w.size(), [&](std::size_t i) { return WrittenPoint(w[i], model.nodeXYZ[surface[i]], scale_factor); },
+                      k);
+                stored = part_frames.StoreWritten(t, w, store_error);
+              } else {
+                if (t < boxes.size()) boxes[t] = FrameBox(points.size(), [&](std::size_t i) { return points[i]; }, k);
+                if (part_frames.KeepsWritten() && s.undeformed) {
+                  part_frames.StoreInitial(t);
+                  stored = true;
+                } else {
+                  stored = part_frames.Store(t, points, store_error);
                 }
-                by_slot = &computed;
               }
-              if (t < boxes.size()) boxes[t] = FrameBox(*by_slot, k);
-              return part_frames.Store(t, *by_slot, store_error) && (!results || results->Take(t, s));
+              return stored && (!results || results->Take(t, s));
             },
             reading, error, options.strict, &cut_notice, &last_repeats);
         // One frame per state: a last frame that repeats the last state

@@ -188,6 +188,43 @@ TEST_F(D3plotHistoryTest, FramesKeptAsWrittenGiveTheComputedPoints) {
   }
 }
 
+// The glTF writer's store keeps a 4-byte family's frames as written and
+// computes their points when it reads them: the scene is the bytes of the
+// same values from an 8-byte family (frames kept as points), scaled, with
+// the undeformed model as frame 0, plain and compact, with the frames in
+// memory and in the store's file.
+TEST_F(D3plotHistoryTest, FramesKeptAsWrittenGiveTheSceneOfThePoints) {
+  for (int word_size : {4, 8}) {
+    TinyOptions o;
+    o.word_size = word_size;
+    std::string root = TinyRoot(o);
+    const std::size_t first = TinyStatesEnd(root, word_size) - 2 * static_cast<std::size_t>(word_size) * kTinyStateWords;
+    const float first_time = 0.125f;  // the first state's time word: frame 0 is the undeformed model
+    const double wide_time = first_time;
+    if (word_size == 4) std::memcpy(&root[first], &first_time, 4);
+    else std::memcpy(&root[first], &wide_time, 8);
+    WriteFile("tiny" + std::to_string(word_size), root);
+  }
+  ASSERT_TRUE(ConvertDeckToModel("tiny4", "tiny4", "tiny", 3.0, 1).ok);
+  for (bool compact : {false, true}) {
+    std::string reference;
+    for (const char* history : {"tiny8", "tiny4"})
+      for (std::uint64_t frame_memory : {std::uint64_t{1} << 30, std::uint64_t{0}}) {
+        SCOPED_TRACE(std::string(history) + (compact ? " compact" : " plain") + ", frame memory " +
+                     std::to_string(frame_memory));
+        Step1Options options;
+        options.compact = compact;
+        options.frame_memory = frame_memory;
+        const Step1Result r = ConvertModelToScene(history, "tiny", 2, 2.5, 5.0, 3, options);
+        ASSERT_TRUE(r.ok) << r.messages.back();
+        ASSERT_EQ(r.frames, 3);
+        const std::string glb = ReadFile("tiny.glb");
+        if (reference.empty()) reference = glb;
+        else EXPECT_TRUE(glb == reference);
+      }
+  }
+}
+
 // A history whose states carry no deletion flags cannot delete by the
 // solver; a banner deck has no element ids to match them.
 TEST_F(D3plotHistoryTest, SolverDeletionNeedsFlagsItCanMatch) {
