@@ -13,6 +13,13 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// 10^-15 .. 10^21: the powers of ten the decimal exponent of a value in
+// SixDigits' range is told by.
+constexpr int kFirstDecade = -15;
+constexpr double kDecades[] = {1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3,
+                               1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                               1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21};
+
 // The six significant digits of a (positive, finite) as 100000..999999 and
 // the decimal exponent of the first digit. False when the rounding cannot be
 // decided with certainty from the scaled double (a near-tie, or a value
@@ -25,6 +32,9 @@ bool SixDigits(double a, int& exponent, std::uint32_t& digits) {
   // floor(log10(2^(binary exponent))): the decimal exponent or one below it.
   const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
   int e = (binary * 1233) >> 12;
+  // Which of the two, without a branch to mispredict; should the rounded
+  // power of ten be off, the loop below corrects it.
+  e += a >= kDecades[e + 1 - kFirstDecade] ? 1 : 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int shift = 5 - e;
     if (shift > 22 || shift < -22) return false;
@@ -131,6 +141,16 @@ char* WriteGeneralRightAligned(char* buf, double v, int width) {
   const double a = std::fabs(v);
   int e = 0;
   std::uint32_t digits = 0;
+  if (a == 0.0 && width <= 24) {
+    // Zero, frequent among coordinates: "0", or "-0" as %g writes negative zero.
+    const int length = std::signbit(v) ? 2 : 1;
+    const int blanks = length < width ? width - length : 0;
+    std::memset(buf, ' ', 24);
+    char* p = buf + blanks;
+    if (length == 2) *p++ = '-';
+    *p++ = '0';
+    return p;
+  }
   if (a == 0.0 || width > 24 || !SixDigits(a, e, digits)) {
     char text[32];
     const int length = static_cast<int>(WriteGeneral(text, v) - text);
