@@ -13,6 +13,13 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// 10^-15 .. 10^21: the powers of ten the decimal exponent of a value in
+// SixDigits' range is told by.
+constexpr int kFirstDecade = -15;
+constexpr double kDecades[] = {1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3,
+                               1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                               1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21};
+
 // The six significant digits of a (positive, finite) as 100000..999999 and
 // the decimal exponent of the first digit. False when the rounding cannot be
 // decided with certainty from the scaled double (a near-tie, or a value
@@ -25,6 +32,9 @@ bool SixDigits(double a, int& exponent, std::uint32_t& digits) {
   // floor(log10(2^(binary exponent))): the decimal exponent or one below it.
   const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
   int e = (binary * 1233) >> 12;
+  // Which of the two, without a branch to mispredict; should the rounded
+  // power of ten be off, the loop below corrects it.
+  e += a >= kDecades[e + 1 - kFirstDecade] ? 1 : 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int shift = 5 - e;
     if (shift > 22 || shift < -22) return false;
@@ -53,25 +63,36 @@ bool SixDigits(double a, int& exponent, std::uint32_t& digits) {
   return false;
 }
 
-}  // namespace
+// Two decimal digits of each of 0..99, one after the other.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-// What printf's %g writes: six significant digits, plain notation for
-// exponents -4..5, otherwise d.ddddde+XX; trailing zeros dropped. The common
-// case is formatted here directly, the rest by the library's exact routine.
-char* WriteGeneral(char* buf, double v) {
-  char* p = buf;
-  double a = v;
-  if (std::signbit(v)) {
-    a = -v;
-  }
-  int e = 0;
-  std::uint32_t digits = 0;
-  if (a == 0.0 || !SixDigits(a, e, digits)) return std::to_chars(buf, buf + 32, v, std::chars_format::general, 6).ptr;
-  if (v < 0) *p++ = '-';
-  char d[6];
-  for (int i = 5; i >= 0; --i, digits /= 10) d[i] = static_cast<char>('0' + digits % 10);
-  int last = 5;  // last significant digit after dropping trailing zeros
+// The six digits 100000..999999 as text; returns the position of the last
+// one that is not a trailing zero.
+int SixDigitText(std::uint32_t digits, char d[6]) {
+  const std::uint32_t high = digits / 10000, rest = digits % 10000;
+  std::memcpy(d, kDigitPairs + 2 * high, 2);
+  std::memcpy(d + 2, kDigitPairs + 2 * (rest / 100), 2);
+  std::memcpy(d + 4, kDigitPairs + 2 * (rest % 100), 2);
+  int last = 5;
   while (last > 0 && d[last] == '0') --last;
+  return last;
+}
+
+// The length of what WriteSixDigits writes.
+int SixDigitLength(bool negative, int e, int last) {
+  const int sign = negative ? 1 : 0;
+  if (e < -4 || e >= 6) return sign + 1 + (last > 0 ? 1 + last : 0) + 2 + (e >= 100 || e <= -100 ? 3 : 2);
+  if (e >= 0) return sign + e + 1 + (last > e ? 1 + last - e : 0);
+  return sign + 2 - e + last;  // "0.", -e - 1 zeros, last + 1 digits
+}
+
+// %g's layout of the digits d (the last significant one at last) with the
+// decimal exponent e: plain for exponents -4..5, else d.ddddde+XX.
+char* WriteSixDigits(char* p, bool negative, int e, const char d[6], int last) {
+  if (negative) *p++ = '-';
   if (e < -4 || e >= 6) {
     *p++ = d[0];
     if (last > 0) {
@@ -99,13 +120,52 @@ char* WriteGeneral(char* buf, double v) {
   return p;
 }
 
+}  // namespace
+
+// What printf's %g writes: six significant digits, plain notation for
+// exponents -4..5, otherwise d.ddddde+XX; trailing zeros dropped. The common
+// case is formatted here directly, the rest by the library's exact routine.
+char* WriteGeneral(char* buf, double v) {
+  const double a = std::fabs(v);
+  int e = 0;
+  std::uint32_t digits = 0;
+  if (a == 0.0 || !SixDigits(a, e, digits)) return std::to_chars(buf, buf + 32, v, std::chars_format::general, 6).ptr;
+  char d[6];
+  const int last = SixDigitText(digits, d);
+  return WriteSixDigits(buf, v < 0, e, d, last);
+}
+
+// Most of a scene's text: the number goes straight to its place behind the
+// blanks, without a copy through a scratch buffer.
 char* WriteGeneralRightAligned(char* buf, double v, int width) {
-  char text[32];
-  const int length = static_cast<int>(WriteGeneral(text, v) - text);
+  const double a = std::fabs(v);
+  int e = 0;
+  std::uint32_t digits = 0;
+  if (a == 0.0 && width <= 24) {
+    // Zero, frequent among coordinates: "0", or "-0" as %g writes negative zero.
+    const int length = std::signbit(v) ? 2 : 1;
+    const int blanks = length < width ? width - length : 0;
+    std::memset(buf, ' ', 24);
+    char* p = buf + blanks;
+    if (length == 2) *p++ = '-';
+    *p++ = '0';
+    return p;
+  }
+  if (a == 0.0 || width > 24 || !SixDigits(a, e, digits)) {
+    char text[32];
+    const int length = static_cast<int>(WriteGeneral(text, v) - text);
+    const int blanks = length < width ? width - length : 0;
+    std::memset(buf, ' ', static_cast<std::size_t>(blanks));
+    std::memcpy(buf + blanks, text, static_cast<std::size_t>(length));
+    return buf + blanks + length;
+  }
+  char d[6];
+  const int last = SixDigitText(digits, d);
+  const int length = SixDigitLength(v < 0, e, last);
   const int blanks = length < width ? width - length : 0;
-  std::memset(buf, ' ', static_cast<std::size_t>(blanks));
-  std::memcpy(buf + blanks, text, static_cast<std::size_t>(length));
-  return buf + blanks + length;
+  // A fixed fill (within the 32 chars buf holds) that the text then overwrites.
+  std::memset(buf, ' ', 24);
+  return WriteSixDigits(buf + blanks, v < 0, e, d, last);
 }
 
 void AppendGeneral(std::string& out, double v) {

@@ -48,7 +48,9 @@ void TextFileWriter::Drain() {
 }
 
 void TextFileWriter::PutBlock(std::string_view text) {
-  if (text.size() < kDrainAt) {
+  // A block of some size goes to the file as it is: copying it into the
+  // buffer first would cost a pass over every byte of a large scene.
+  if (text.size() < kDirectBlock) {
     Put(text);
     return;
   }

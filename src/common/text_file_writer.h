@@ -44,6 +44,8 @@ class TextFileWriter : public TextOutput {
   void Drain() override;
 
  private:
+  // Blocks of at least this size are written without the buffer.
+  static constexpr std::size_t kDirectBlock = 64 << 10;
   void WriteAll(const char* p, std::size_t left);
   void Discard();
 

@@ -38,6 +38,24 @@ void TokenReader::Fail(InputError& error, const std::string& expected, const std
 }
 
 bool TokenReader::ReadInt(const char* what, std::int32_t& value, InputError& error) {
+  // Most tokens of a model file: blanks, an optional minus and at most nine
+  // digits, ending the line or followed by a blank. Read here directly;
+  // anything else (or the line used up) takes the general way below.
+  if (!at_line_start_) {
+    const char* p = rest_.data();
+    const char* const end = p + rest_.size();
+    while (p < end && *p == ' ') ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const digits = p;
+    std::int32_t v = 0;
+    while (p < end && p - digits < 9 && static_cast<unsigned>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+    if (p > digits && (p == end || IsBlank(*p))) {
+      value = negative ? -v : v;
+      rest_ = std::string_view(p, static_cast<std::size_t>(end - p));
+      return true;
+    }
+  }
   std::string_view token;
   if (!Next(token)) {
     Fail(error, what, "the end of the file");

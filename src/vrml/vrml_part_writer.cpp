@@ -71,19 +71,25 @@ void WriteClosing(TextOutput& out) {
 }  // namespace
 
 // The hot path of large scenes: one call per value, no intermediate text.
-// Each line is put together in a local buffer and handed over whole.
+// Lines are put together in a local block, handed over a block at a time.
 void WriteVrmlPointLines(TextOutput& out, PointTable points, std::int32_t count, double k) {
-  char line[kSixTabs.size() + 3 * 32 + 2];
-  std::memcpy(line, kSixTabs.data(), kSixTabs.size());
-  for (std::int32_t n = 0; n < count; ++n) {
-    const std::array<double, 3>& p = points.positions[points.index[n]];
-    char* end = line + kSixTabs.size();
-    end = WriteGeneralRightAligned(end, k * p[0], 20);
-    end = WriteGeneralRightAligned(end, k * p[1], 20);
-    end = WriteGeneralRightAligned(end, k * p[2], 20);
-    if (n + 1 < count) *end++ = ',';
-    *end++ = '\n';
-    out.Put(std::string_view(line, static_cast<std::size_t>(end - line)));
+  constexpr std::size_t kLineRoom = kSixTabs.size() + 3 * 20 + 2;  // the fields are never wider than 20
+  constexpr std::int32_t kBlockLines = 64;
+  char block[kBlockLines * kLineRoom + 32];  // the last field may fill 32 chars
+  for (std::int32_t first = 0; first < count; first += kBlockLines) {
+    const std::int32_t last = std::min(count, first + kBlockLines);
+    char* end = block;
+    for (std::int32_t n = first; n < last; ++n) {
+      const std::array<double, 3>& p = points.positions[points.index[n]];
+      std::memcpy(end, kSixTabs.data(), kSixTabs.size());
+      end += kSixTabs.size();
+      end = WriteGeneralRightAligned(end, k * p[0], 20);
+      end = WriteGeneralRightAligned(end, k * p[1], 20);
+      end = WriteGeneralRightAligned(end, k * p[2], 20);
+      if (n + 1 < count) *end++ = ',';
+      *end++ = '\n';
+    }
+    out.Put(std::string_view(block, static_cast<std::size_t>(end - block)));
   }
 }
 

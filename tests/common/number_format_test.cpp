@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace quarvis {
 namespace {
@@ -41,10 +42,17 @@ TEST(NumberFormat, GeneralNotationAgreesWithPrintfOnRandomAndTieValues) {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;
     return state;
   };
-  char expected[64];
+  char expected[64], field[64];
   auto check = [&](double v) {
     std::snprintf(expected, sizeof expected, "%g", v);
     ASSERT_EQ(FormatGeneral(v), expected) << std::hexfloat << v;
+    // In place in a field, as the scenes' point lines write it; the widths
+    // around the longest text (13 chars) too.
+    for (int width : {20, 13, 12}) {
+      std::snprintf(expected, sizeof expected, "%*g", width, v);
+      ASSERT_EQ(std::string(field, WriteGeneralRightAligned(field, v, width)), expected)
+          << std::hexfloat << v << " in " << width;
+    }
   };
   for (int i = 0; i < 300000; ++i) {
     const std::uint64_t bits = next();

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,27 @@ TEST_F(TextFileWriterTest, ReplacesTargetOnlyOnCommit) {
   }
   EXPECT_EQ(ReadFile("out.txt"), "x=   42   0.5\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(TextFileWriterTest, BlocksOfEverySizeKeepTheirPlaceAmongSmallPuts) {
+  // Small blocks go through the buffer, large ones straight to the file:
+  // either way the text stays in the order it was put.
+  std::string expected;
+  {
+    TextFileWriter w("out.txt");
+    ASSERT_TRUE(w.Open());
+    char fill = 'a';
+    for (std::size_t size : {std::size_t{10}, std::size_t{65535}, std::size_t{65536}, std::size_t{70000},
+                             std::size_t{3} << 20, std::size_t{1}}) {
+      w.Put("<");
+      const std::string block(size, fill++);
+      w.PutBlock(block);
+      w.Put(">");
+      expected += "<" + block + ">";
+    }
+    ASSERT_TRUE(w.Commit()) << w.Error();
+  }
+  EXPECT_EQ(ReadFile("out.txt"), expected);
 }
 
 TEST_F(TextFileWriterTest, AbandonedWriterLeavesOldFileAndNoTemporary) {

@@ -98,6 +98,27 @@ TEST_F(ModelFileReaderTest, SceneNamesReplaceUnsafeCharacters) {
   EXPECT_EQ(SceneName("Plain_Name-2"), "part_Plain_Name-2");
 }
 
+TEST_F(ModelFileReaderTest, IntegersInAnyLayoutReadAlike) {
+  // Tabs, a plus sign, leading zeros and CR line ends read as plain blanks
+  // and digits do.
+  ASSERT_EQ(Read(std::string(kHead) +
+                 " 2 2 2 1 1 0 0\r\n** NODE INFORMATION\r\n 1 0 0 0\r\n\t02\t1 0 0\r\n"
+                 "** ELEMENT INFORMATION\r\n\t2\t+1 001 2\r\n 000000002 1 2 1\r\n"
+                 "** PART INFORMATION\r\n P 1 0\r\n** TIME SPACING INFORMATION\r\n"
+                 "** SET for PARTS INFORMATION : blank / sameColor / (texture URL)\r\n"),
+            ModelReadStatus::kOk)
+      << error_.Text();
+  ASSERT_EQ(model_.node_numbers.size(), 2u);
+  EXPECT_EQ(model_.node_numbers[1], 2);
+  ASSERT_EQ(model_.elements.size(), 2u);
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(model_.elements[e].kNOD, 2) << e;
+    EXPECT_EQ(model_.elements[e].part, 0) << e;
+    EXPECT_EQ(model_.elements[e].nodes[e], 0) << e;
+    EXPECT_EQ(model_.elements[e].nodes[1 - e], 1) << e;
+  }
+}
+
 TEST_F(ModelFileReaderTest, BrokenFilesNameTheLine) {
   const std::string nodes = "** NODE INFORMATION\n 1 0 0 0\n 2 1 0 0\n";
   const std::string rest =
@@ -130,6 +151,12 @@ TEST_F(ModelFileReaderTest, BrokenFilesNameTheLine) {
       {"fewer records than counted",
        std::string(kHead) + " 2 2 2 1 1   0   0\n" + nodes + "** ELEMENT INFORMATION\n 2 1 1 2\n" + rest, 9,
        "an element code", "\"**\""},
+      {"number run into text",
+       std::string(kHead) + " 2 2 1 1 1   0   0\n" + nodes + "** ELEMENT INFORMATION\n 2 1 1 2x\n" + rest, 8,
+       "node 2 of the element", "\"2x\""},
+      {"number beyond 32 bits",
+       std::string(kHead) + " 2 2 1 1 1   0   0\n" + nodes + "** ELEMENT INFORMATION\n 2 1 1 12345678901\n" + rest,
+       8, "node 2 of the element", "\"12345678901\""},
       {"not a number", std::string(kHead) + " 2 2 1 1 1   0   0\n** NODE INFORMATION\n 1 0 zero 0\n", 5,
        "a y coordinate", "\"zero\""},
       {"file ends early", std::string(kHead) + " 2 2 1 1 1   0   0\n" + nodes + "** ELEMENT INFORMATION\n 2 1", 8,
