@@ -822,8 +822,19 @@ async function createViewer(host) {
     drawing = false;
     if (++frames === 1) setTimeout(fullResolution, 0);
   };
-  let last = performance.now(), frames = 0;
-  renderer.setAnimationLoop((now) => {
+  let last = performance.now(), frames = 0, polling = false;
+  // The fence is looked at every few ms rather than at the next animation
+  // frame: a software rasterizer finishes at any moment, and the next frame
+  // then starts at once instead of up to a display refresh later.
+  const poll = () => {
+    if (gpuBusy()) {
+      setTimeout(poll, 2);
+      return;
+    }
+    polling = false;
+    tick(performance.now());
+  };
+  const tick = (now) => {
     const dt = (now - last) / 1000;
     last = now;
     if (gpuBusy()) return;
@@ -853,8 +864,13 @@ async function createViewer(host) {
     if (gl.fenceSync) {
       fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
+      if (!polling) {
+        polling = true;
+        setTimeout(poll, 2);
+      }
     } else present();
-  });
+  };
+  renderer.setAnimationLoop(tick);
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
