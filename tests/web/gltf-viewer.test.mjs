@@ -235,7 +235,13 @@ test("playing moves the parts and runs the model time; eroded groups vanish at t
       const batch = v.batches.find(impactor), part = impactor(batch);
       return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
     };
-    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Until the page shows the time set (a slow rasterizer may still be
+    // busy with the frame before for a while).
+    const frame = async () => {
+      const until = performance.now() + 20000;
+      do await new Promise((r) => requestAnimationFrame(r));
+      while (!v.shown() && performance.now() < until);
+    };
     v.setTime(0);
     await frame();
     const atStart = points();
@@ -300,7 +306,9 @@ test("the deformation scale multiplies the displacements drawn", async () => {
     input.value = String(scale);
     input.dispatchEvent(new Event("change"));
     v.setTime(t);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const until = performance.now() + 20000;  // until the page shows it
+    do await new Promise((r) => requestAnimationFrame(r));
+    while (!v.shown() && performance.now() < until);
     const batch = v.batches.find((b) => b.parts.some((p) => p.node.name === "Impactor"));
     const part = batch.parts.find((p) => p.node.name === "Impactor");
     return Array.from(batch.mesh.geometry.attributes.position.array.subarray(3 * part.vStart, 3 * (part.vStart + part.vCount)));
