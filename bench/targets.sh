@@ -100,8 +100,8 @@ if command -v gltfpack > /dev/null; then
   "$here/gltf-compact-bench.sh" "$build" 1000000 20 "$work/compact" | tee "$work/compact.txt"
   for kind in static animated; do
     r=$(awk -v n="$kind-compact" '$1 == n { print $3 }' "$work/compact.txt")
-    step=$(awk -v n="$kind-compact" '$1 == n { print $13 }' "$work/compact.txt")
-    peer_step=$(awk -v n="$kind-gltfpack" '$1 == n { print $13 }' "$work/compact.txt")
+    step=$(awk -v n="$kind-compact" '$1 == n { print $12 }' "$work/compact.txt")
+    peer_step=$(awk -v n="$kind-gltfpack" '$1 == n { print $12 }' "$work/compact.txt")
     row 4 "--compact $kind, 1M (grid step $step; gltfpack $peer_step)" \
       "$(awk -v n="$kind-compact" '$1 == n { print $2 }' "$work/compact.txt") bytes" \
       "gltfpack $(awk -v n="$kind-gltfpack" '$1 == n { print $2 }' "$work/compact.txt")" "$r" "<= 1.2" "$(met "$r" 1.2)"
