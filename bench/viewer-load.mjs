@@ -86,6 +86,18 @@ try {
     return { parts: names.length, points, stillFrame: (performance.now() - t) / 1000 };
   });
   say(`${facts.parts} parts, ${facts.points} points; a still frame ${facts.stillFrame.toFixed(1)} s`);
+  const drive = await page.evaluate(() => {
+    const view = window.QuarvisViewer.views[0];
+    return {
+      frames: Boolean(view.frames),
+      morph: view.morph ? view.morph.parts.length : 0,
+      differ: view.morph ? view.morph.normalsDiffer : 0,
+    };
+  });
+  say(
+    (drive.frames ? "frames shown off X_ITE's canvas" : "X_ITE's canvas on the page") + "; " +
+      (drive.morph ? `the viewer's own morph of ${drive.morph} parts (${drive.differ} normals off X_ITE's at load)` : "the morph through X_ITE's interpolators"),
+  );
 
   const sum = () =>
     page.evaluate(() => {

@@ -155,6 +155,21 @@
     return panelPromise;
   }
 
+  // How X_ITE's frames reach the page and how the morph is played
+  // (xite/frames.js, xite/morph.js): modules beside the panel. A viewer
+  // folder without them plays as X_ITE does by itself.
+  let drivePromise = null;
+  function loadDrive() {
+    if (!drivePromise)
+      drivePromise = Promise.all(["xite/frames.js", "xite/morph.js"].map((file) => import(new URL(file, viewerBase()).href)))
+        .then(([frames, morph]) => ({ ...frames, ...morph }))
+        .catch((error) => {
+          console.warn("Quarvis viewer: X_ITE draws and morphs by itself (" + error.message + ")");
+          return null;
+        });
+    return drivePromise;
+  }
+
   // A file that cannot be read at all (missing, refused): .status is the
   // HTTP status, 0 for a local file. Other errors are about its content.
   function unreadable(message, status) {
@@ -268,6 +283,16 @@
       return scene.getNamedNode(name);
     } catch {
       return null;
+    }
+  }
+
+  // The scene's parts: InputData.partName.
+  function partNames(scene) {
+    const inputData = namedNode(scene, "InputData");
+    try {
+      return inputData ? Array.from(inputData.getField("partName"), String) : [];
+    } catch {
+      return [];
     }
   }
 
@@ -471,14 +496,22 @@
     async load() {
       try {
         const reading = loadReader().then((Reader) => this.fetchScene(Reader));
-        const [X3D, source, Reader, Panel] = await Promise.all([loadXite(), reading, loadReader(), loadPanel(), loadStyle()]);
+        const [X3D, source, Reader, Panel, , Drive] = await Promise.all([
+          loadXite(), reading, loadReader(), loadPanel(), loadStyle(), loadDrive(),
+        ]);
         this.X3D = X3D;
         this.url = source.url;
         this.progress("Building " + source.name + " (" + megabytes(source.bytes) + ")", null);
         // Let the message show before the parse takes the main thread.
         await new Promise((resolve) => setTimeout(resolve, 30));
 
-        const canvas = document.createElement("x3d-canvas");
+        // Frames are copied off X_ITE's canvas once the GPU is done with
+        // them (xite/frames.js): the drawing buffer must keep them. X_ITE
+        // reads that attribute when the element is made, so the element
+        // comes from markup.
+        const maker = document.createElement("div");
+        maker.innerHTML = '<x3d-canvas preserveDrawingBuffer="true"></x3d-canvas>';
+        const canvas = maker.firstElementChild;
         canvas.className = "quarvis-canvas";
         canvas.setAttribute("splashScreen", "false");
         // The panel shows the bound view; no pop-up names over the scene.
@@ -506,6 +539,7 @@
         // large scene: the loading screen stays until it is drawn.
         this.progress("Drawing " + source.name, null);
         await firstFrameDrawn(browser);
+        if (Drive) await this.takeOverDrawing(Drive, source.name);
         this.overlay.remove();
         this.root.dataset.state = "ready";
         this.root.dataset.sceneUrl = source.url;
@@ -522,6 +556,23 @@
         console.warn("Quarvis viewer: " + this.message.textContent);
       }
       return this;
+    }
+
+    // X_ITE's frames shown on a 2D canvas once drawn, and the morph played
+    // by the viewer (xite/): each falls back to X_ITE's own way when X_ITE
+    // is not as expected.
+    async takeOverDrawing(Drive, name) {
+      this.frames = Drive.showFramesOffCanvas(this.browser, this.canvas);
+      const names = partNames(this.scene);
+      if (!names.some((n) => namedNode(this.scene, n + "_Morph"))) return;
+      this.progress("Preparing the morph of " + name, 0);
+      this.morph = await Drive.createMorph(this.scene, names, (done, total) =>
+        this.progress("Preparing the morph of " + name + ": " + done + " of " + total + " parts", done / total),
+      );
+      if (this.morph) {
+        this.morph.show(0);
+        await this.browser.nextFrame();
+      }
     }
 
     addPanel(panel) {
@@ -544,13 +595,8 @@
       this.clockControl = namedNode(scene, "ClockControl");
       this.viewPartName = namedNode(scene, "ViewPartName");
       this.touchControl = namedNode(scene, "TouchControl");
-      const inputData = namedNode(scene, "InputData");
-      let names = [];
-      try {
-        if (inputData) names = Array.from(inputData.getField("partName"), String);
-      } catch {
-        names = [];
-      }
+      const names = partNames(scene);
+      this.morph = view.morph || null;
       this.allParts = names.map((name) => ({
         name,
         label: Panel.displayName(name),
@@ -591,6 +637,9 @@
       if (this.clockControl) {
         this.clockControl.getField("fraction_changed").addFieldCallback(this, (value) => {
           this.shownFraction = Number(value);
+          // The morph at that moment, before X_ITE draws the frame.
+          if (this.morph) this.morph.show(this.shownFraction);
+          this.erode(this.shownFraction);
           this.emit("time");
         });
       }
@@ -675,6 +724,13 @@
     // newer scale stops an older one's run.
     async setScale(s) {
       this.scale.value = s;
+      if (this.morph) {
+        // The viewer's own morph scales as it interpolates.
+        this.morph.setScale(s);
+        this.morph.show(this.shownFraction);
+        await this.browser.nextFrame();
+        return;
+      }
       const run = (this.scaleRun = (this.scaleRun || 0) + 1);
       let sliceStart = performance.now();
       for (const morph of this.morphs()) {
@@ -815,6 +871,7 @@
     // (instead of its route to the switch), so that the group shows only
     // while it is neither eroded nor hidden by the user.
     tieDeletionGroups() {
+      this.erodable = [];
       const byName = new Map(this.allParts.map((part) => [part.name, part]));
       for (const part of this.allParts) {
         const match = /^(.+)_ts(\d+)$/.exec(part.name);
@@ -837,6 +894,19 @@
         }
         Object.assign(part, this.Panel.groupTimes(fraction * this.endTime, this.frameTimes));
         part.eroded = part.switchNode.getField("whichChoice").getValue() === 1;
+        // With the viewer's own morph, the viewer erodes the group as its
+        // script would (gone once the moment shown is past its fraction):
+        // hundreds of scripts no longer run at every frame.
+        if (this.morph && this.clockControl) {
+          try {
+            this.scene.deleteRoute(this.clockControl, "fraction_changed", script, "set_fraction");
+            part.deleteFraction = fraction;
+            this.erodable.push(part);
+            continue;
+          } catch {
+            // Not fed by the clock: its script goes on as written.
+          }
+        }
         script.getField("output").addFieldCallback(this, (value) => {
           const eroded = value === 1;
           if (eroded === part.eroded) return;
@@ -859,6 +929,16 @@
           }
           this.emit("part", part);
         });
+      }
+    }
+
+    // The deletion groups the viewer erodes itself, at fraction f.
+    erode(f) {
+      for (const group of this.erodable) {
+        const eroded = f > group.deleteFraction;
+        if (eroded === group.eroded) continue;
+        group.eroded = eroded;
+        this.applyGroup(group);
       }
     }
 
@@ -1020,7 +1100,10 @@
         const children = group.getField("children");
         for (const shape of this.shapesOf(part)) {
           if (!shape.faces) continue;
-          if (!shape.edges) shape.edges = this.edgeShape(shape);
+          if (!shape.edges) {
+            shape.edges = this.edgeShape(shape);
+            if (this.morph) this.morph.addGeometry(part.name, shape.edges.geometry);
+          }
           const at = Array.from(children).findIndex((c) => c && c.getValue() === shape.edges.getValue());
           if (on && at < 0) children.push(shape.edges);
           if (!on && at >= 0) children.splice(at, 1);
@@ -1099,6 +1182,11 @@
     // The canvas as a PNG, drawn afresh (X_ITE's drawing buffer is not kept).
     async screenshot() {
       await this.browser.nextFrame();
+      const frames = this.view.frames;
+      if (frames) {
+        await frames.shown();
+        return new Promise((resolve) => frames.canvas.toBlob(resolve, "image/png"));
+      }
       const canvas = this.view.canvas.shadowRoot ? this.view.canvas.shadowRoot.querySelector("canvas") : null;
       const source = canvas || this.view.root.querySelector("canvas");
       return new Promise((resolve) => source.toBlob(resolve, "image/png"));

@@ -75,7 +75,10 @@ const XiteItem kXiteItems[] = {
     {"assets/fonts/PT_Sans", true, ""},
     {"assets/lib/mikktspace_bg.wasm", false, ""},
 };
-const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css"};
+// The X_ITE viewer: its script, the scene reader, its style, and the
+// modules that show X_ITE's frames and play the morph (xite/).
+const char* const kViewerFiles[] = {"quarvis-viewer.js", "quarvis-scene-reader.js", "quarvis-viewer.css",
+                                    "xite/frames.js", "xite/morph.js"};
 // The control panel both viewers share (ES modules and their style).
 const char* const kPanelFiles[] = {"panel/panel.js",       "panel/labels.js", "panel/fit.js",
                                    "panel/pick-text.js",   "panel/panel.css", "panel/colour-maps.js",

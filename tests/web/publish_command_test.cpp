@@ -49,7 +49,7 @@ class PublishCommandTest : public InTempFolder {
     // Stand-ins for the viewer and X_ITE's dist folder, with files the
     // viewer needs and files it must leave out.
     for (const char* f : {"web/quarvis-viewer.js", "web/quarvis-scene-reader.js", "web/quarvis-viewer.css",
-                          "web/README.md"}) Touch(f);
+                          "web/xite/frames.js", "web/xite/morph.js", "web/README.md"}) Touch(f);
     for (const char* f : kPanel) Touch(std::string("web/") + f);
     for (const char* f : {"x_ite.min.js", "x_ite.js", "x_ite.css", "x_ite.zip", "LICENSE.md",
                           "assets/components/ScriptingComponent.min.js", "assets/components/ScriptingComponent.js",
@@ -83,6 +83,8 @@ TEST_F(PublishCommandTest, WritesPageScenesAndTheViewerFilesItNeeds) {
                                           "viewer/quarvis-viewer.js",
                                           "viewer/quarvis-scene-reader.js",
                                           "viewer/quarvis-viewer.css",
+                                          "viewer/xite/frames.js",
+                                          "viewer/xite/morph.js",
                                           "viewer/x_ite/x_ite.min.js",
                                           "viewer/x_ite/x_ite.css",
                                           "viewer/x_ite/LICENSE.md",

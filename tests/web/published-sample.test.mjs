@@ -227,8 +227,11 @@ async function setPass(page, seconds) {
   }, seconds);
 }
 
+// Waits for X_ITE to draw `count` frames and for the last one to be on the
+// page (the viewer copies each frame off X_ITE's canvas once it is done).
 async function frames(page, count = 2) {
   for (let i = 0; i < count; ++i) await sceneRead(page, "return browser.nextFrame().then(() => 0);");
+  await page.evaluate(() => window.QuarvisViewer.views[0].frames?.shown());
 }
 
 // Checks the page loaded cleanly and the panel and scene took the places and
@@ -861,6 +864,106 @@ test("the X_ITE viewer scales the deformation, steps through states and measures
   await page.mouse.click(last.x, last.y);
   await frames(page, 2);
   assert.equal((await whichChoices(page, [last.name]))[0], 1, "measuring off: a click hides the part");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A part's morph as the scene file writes it: the keys and the key values.
+function morphInFile(text, part) {
+  const at = text.indexOf(`DEF ${part}_Morph CoordinateInterpolator {`);
+  assert.ok(at >= 0, `${part}_Morph in the file`);
+  const numbers = (name) => {
+    const m = new RegExp(`\\b${name} \\[([^\\]]*)\\]`).exec(text.slice(at));
+    return m[1].split(/[\s,]+/).filter(Boolean).map(Number);
+  };
+  return { keys: numbers("key"), values: numbers("keyValue") };
+}
+
+// The points at fraction f: the key values linearly between the keys on
+// either side, displacements from the first key times the scale.
+function pointsAt({ keys, values }, f, scale) {
+  const n = values.length / keys.length;
+  let i = 0;
+  while (i + 1 < keys.length && keys[i + 1] <= f) ++i;
+  const j = Math.min(i + 1, keys.length - 1);
+  const w = j === i || f <= keys[0] ? 0 : Math.min(1, (f - keys[i]) / (keys[j] - keys[i]));
+  return Array.from({ length: n }, (_, k) => {
+    const v = values[i * n + k] + w * (values[j * n + k] - values[i * n + k]);
+    return values[k] + scale * (v - values[k]);
+  });
+}
+
+// What the GPU draws for a part's face sets: each vertex's position and
+// normal read back from X_ITE's buffers, the point of the Coordinate it
+// stands for, and the normals X_ITE itself gives the points the Coordinate
+// holds (a rebuild of the geometry asked for after the read).
+function drawnFaces(page, part) {
+  return page.evaluate(async (name) => {
+    const view = window.QuarvisViewer.views[0];
+    const gl = view.browser.getContext();
+    const group = view.scene.getNamedNode(name + "_Detect").getValue();
+    const geometries = [...group._children].map((c) => c.getValue()._geometry.getValue())
+      .filter((g) => g && g.getTypeName() === "IndexedFaceSet");
+    const read = (buffer, length) => {
+      const a = new Float32Array(length);
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+      gl.getBufferSubData(gl.ARRAY_BUFFER, 0, a);
+      return Array.from(a);
+    };
+    const out = geometries.map((g) => ({
+      points: Array.from(g.coordIndices.getValue()),
+      vertices: read(g.vertexBuffer, 4 * g.vertexCount),
+      normals: read(g.normalBuffer, 3 * g.vertexCount),
+    }));
+    for (const g of geometries) g.requestRebuild();
+    await view.browser.nextFrame();
+    geometries.forEach((g, i) => (out[i].xiteNormals = Array.from(g.normals.getValue())));
+    return out;
+  }, part);
+}
+
+// The viewer moves the points itself (web/xite/morph.js, X_ITE's rebuild
+// left out): what the GPU draws at a moment is the file's key values
+// interpolated at that moment, times the deformation scale, with the
+// normals X_ITE would give those points (the crease angle's smoothing).
+test("the X_ITE viewer draws the file's key values at the moment shown", async () => {
+  const sample = samples.vrml;
+  const { page, problems } = await openPage(`${server.origin}/vrml/crash_tube_web/`);
+  await checkLoaded(page, problems, sample);
+  assert.equal(await page.evaluate(() => Boolean(window.QuarvisViewer.views[0].morph)), true,
+               "the viewer plays the morph");
+  const text = readFileSync(sample.scene, "utf8");
+  // A part with deletion groups (its elements go) and one of its groups.
+  const part = Object.keys(sample.groups)[0];
+  const group = sample.groups[part][0];
+  const close = (a, b) => Math.abs(a - b) <= 1e-4 * (1 + Math.abs(b));
+  let moved = 0;
+  for (const [slider, scale] of [[370, 1], [370, 2.5], [1000, 0], [1000, 1], [0, 1]]) {
+    await page.fill(".quarvis-scale input", String(scale));
+    await page.dispatchEvent(".quarvis-scale input", "change");
+    await page.evaluate(() => window.QuarvisViewer.views[0].controls.scaling);
+    await slide(page, slider);
+    const f = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+    for (const name of [part, group]) {
+      const want = pointsAt(morphInFile(text, name), f, scale);
+      const first = pointsAt(morphInFile(text, name), 0, 1);
+      const faces = await drawnFaces(page, name);
+      assert.ok(faces.length > 0 && faces.every((g) => g.points.length > 0), `${name} has faces drawn`);
+      for (const g of faces) {
+        g.points.forEach((p, v) => {
+          for (let k = 0; k < 3; ++k) {
+            const drawn = g.vertices[4 * v + k];
+            if (!close(drawn, want[3 * p + k]))
+              assert.fail(`${name} at ${f} x ${scale}: vertex ${v} (point ${p}) ${drawn} for ${want[3 * p + k]}`);
+            if (!close(drawn, first[3 * p + k])) ++moved;
+          }
+        });
+        const off = g.normals.filter((n, i) => Math.abs(n - g.xiteNormals[i]) > 1e-4).length;
+        assert.ok(off <= 3, `${name} at ${f} x ${scale}: ${off} of ${g.normals.length} normal components differ from X_ITE's`);
+      }
+    }
+  }
+  assert.ok(moved > 0, "some points drawn away from the first key");
   assert.deepEqual(problems, []);
   await page.close();
 });
