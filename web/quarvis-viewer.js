@@ -20,10 +20,16 @@
  *   N_tsK_DELETE.output           hides deletion group N_tsK once eroded
  *
  * Like the glTF viewer it steps through the states (every key of the morph
- * shown at least once per pass), scales the deformation (the
- * interpolators' keys rewritten from the first key) and measures the
- * distance between two picked points (a click then picks in place of
- * hiding).
+ * shown at least once per pass), scales the deformation (displacements
+ * from the first key times the scale) and measures the distance between
+ * two picked points (a click then picks in place of hiding).
+ *
+ * The morph is played by the viewer (xite/morph.js: the points written
+ * into X_ITE's vertex arrays, no rebuild of the geometry each frame) and
+ * X_ITE's frames are shown on a 2D canvas once drawn (xite/frames.js), so
+ * the page is not held while a software rasterizer draws. Where X_ITE is
+ * not as those modules expect, the interpolators play the morph and X_ITE
+ * shows its frames as it does by itself.
  *
  * Besides the scene's views the viewer adds "Fit all", a viewpoint that
  * frames the whole model over the whole morph, and starts on it. A part's

@@ -893,17 +893,17 @@ function pointsAt({ keys, values }, f, scale) {
   });
 }
 
-// What the GPU draws for a part's face sets: each vertex's position and
-// normal read back from X_ITE's buffers, the point of the Coordinate it
-// stands for, and the normals X_ITE itself gives the points the Coordinate
-// holds (a rebuild of the geometry asked for after the read).
-function drawnFaces(page, part) {
-  return page.evaluate(async (name) => {
+// What the GPU draws for a part's face sets (or line sets): each vertex's
+// position and normal read back from X_ITE's buffers, the point of the
+// Coordinate it stands for, and the normals X_ITE itself gives the points
+// the Coordinate holds (a rebuild of the geometry asked for after the read).
+function drawnGeometry(page, part, type = "IndexedFaceSet") {
+  return page.evaluate(async ([name, type]) => {
     const view = window.QuarvisViewer.views[0];
     const gl = view.browser.getContext();
     const group = view.scene.getNamedNode(name + "_Detect").getValue();
-    const geometries = [...group._children].map((c) => c.getValue()._geometry.getValue())
-      .filter((g) => g && g.getTypeName() === "IndexedFaceSet");
+    const geometries = [...group._children].map((c) => c.getValue()._geometry?.getValue())
+      .filter((g) => g && g.getTypeName() === type);
     const read = (buffer, length) => {
       const a = new Float32Array(length);
       gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
@@ -913,13 +913,13 @@ function drawnFaces(page, part) {
     const out = geometries.map((g) => ({
       points: Array.from(g.coordIndices.getValue()),
       vertices: read(g.vertexBuffer, 4 * g.vertexCount),
-      normals: read(g.normalBuffer, 3 * g.vertexCount),
+      normals: type === "IndexedFaceSet" ? read(g.normalBuffer, 3 * g.vertexCount) : [],
     }));
     for (const g of geometries) g.requestRebuild();
     await view.browser.nextFrame();
     geometries.forEach((g, i) => (out[i].xiteNormals = Array.from(g.normals.getValue())));
     return out;
-  }, part);
+  }, [part, type]);
 }
 
 // The viewer moves the points itself (web/xite/morph.js, X_ITE's rebuild
@@ -937,6 +937,12 @@ test("the X_ITE viewer draws the file's key values at the moment shown", async (
   const part = Object.keys(sample.groups)[0];
   const group = sample.groups[part][0];
   const close = (a, b) => Math.abs(a - b) <= 1e-4 * (1 + Math.abs(b));
+  const checkVertices = (name, g, want, what) =>
+    g.points.forEach((p, v) => {
+      for (let k = 0; k < 3; ++k)
+        if (!close(g.vertices[4 * v + k], want[3 * p + k]))
+          assert.fail(`${name} ${what}: vertex ${v} (point ${p}) ${g.vertices[4 * v + k]} for ${want[3 * p + k]}`);
+    });
   let moved = 0;
   for (const [slider, scale] of [[370, 1], [370, 2.5], [1000, 0], [1000, 1], [0, 1]]) {
     await page.fill(".quarvis-scale input", String(scale));
@@ -947,23 +953,25 @@ test("the X_ITE viewer draws the file's key values at the moment shown", async (
     for (const name of [part, group]) {
       const want = pointsAt(morphInFile(text, name), f, scale);
       const first = pointsAt(morphInFile(text, name), 0, 1);
-      const faces = await drawnFaces(page, name);
+      const faces = await drawnGeometry(page, name);
       assert.ok(faces.length > 0 && faces.every((g) => g.points.length > 0), `${name} has faces drawn`);
       for (const g of faces) {
-        g.points.forEach((p, v) => {
-          for (let k = 0; k < 3; ++k) {
-            const drawn = g.vertices[4 * v + k];
-            if (!close(drawn, want[3 * p + k]))
-              assert.fail(`${name} at ${f} x ${scale}: vertex ${v} (point ${p}) ${drawn} for ${want[3 * p + k]}`);
-            if (!close(drawn, first[3 * p + k])) ++moved;
-          }
-        });
+        checkVertices(name, g, want, `at ${f} x ${scale}`);
+        moved += g.points.filter((p) => !close(want[3 * p], first[3 * p])).length;
         const off = g.normals.filter((n, i) => Math.abs(n - g.xiteNormals[i]) > 1e-4).length;
         assert.ok(off <= 3, `${name} at ${f} x ${scale}: ${off} of ${g.normals.length} normal components differ from X_ITE's`);
       }
     }
   }
   assert.ok(moved > 0, "some points drawn away from the first key");
+  // The mesh edges, made on the points as they were, move with them.
+  await page.locator(".quarvis-edges").check(FORCE);
+  await frames(page, 2);
+  await slide(page, 820);
+  const f = await sceneRead(page, "return field('ClockControl', 'fraction_changed');");
+  const lines = await drawnGeometry(page, part, "IndexedLineSet");
+  assert.ok(lines.length > 0 && lines.every((g) => g.points.length > 0), `${part}'s edges are drawn`);
+  for (const g of lines) checkVertices(part, g, pointsAt(morphInFile(text, part), f, 1), `edges at ${f}`);
   assert.deepEqual(problems, []);
   await page.close();
 });
