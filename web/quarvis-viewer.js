@@ -545,7 +545,7 @@
         // large scene: the loading screen stays until it is drawn.
         this.progress("Drawing " + source.name, null);
         await firstFrameDrawn(browser);
-        if (Drive) await this.takeOverDrawing(Drive, source.name);
+        if (Drive) await this.takeOverDrawing(Drive, Reader, source.name);
         this.overlay.remove();
         this.root.dataset.state = "ready";
         this.root.dataset.sceneUrl = source.url;
@@ -567,12 +567,15 @@
     // X_ITE's frames shown on a 2D canvas once drawn, and the morph played
     // by the viewer (xite/): each falls back to X_ITE's own way when X_ITE
     // is not as expected.
-    async takeOverDrawing(Drive, name) {
+    async takeOverDrawing(Drive, Reader, name) {
       this.frames = Drive.showFramesOffCanvas(this.browser, this.canvas);
       const names = partNames(this.scene);
       if (!names.some((n) => namedNode(this.scene, n + "_Morph"))) return;
       this.progress("Preparing the morph of " + name, 0);
-      this.morph = await Drive.createMorph(this.scene, names, (done, total) =>
+      const geometries = Drive.geometriesByCoordinate((visit) =>
+        Reader.forEachNode(this.scene, this.X3D.X3DConstants, visit),
+      );
+      this.morph = await Drive.createMorph(this.scene, names, geometries, (done, total) =>
         this.progress("Preparing the morph of " + name + ": " + done + " of " + total + " parts", done / total),
       );
       if (this.morph) {

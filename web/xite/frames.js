@@ -15,6 +15,11 @@
 // draw the next one. X_ITE asks for frames through its browser's
 // addBrowserEvent(); the request is held here until the last frame is shown.
 //
+// X_ITE finds what is under the pointer by drawing the scene into a
+// buffer of its own and reading a pixel back, which waits for every frame
+// in the GPU's queue; a pointer move while a frame is drawn is therefore
+// taken once that frame is shown (the latest move only).
+//
 // Returns null (X_ITE then draws as it does by itself) when X_ITE's browser
 // or its WebGL 2 context is not as expected.
 
@@ -44,6 +49,9 @@ export function showFramesOffCanvas(browser, host) {
   let timer = 0;
   let drawn = 0, presented = 0;
   const waiting = [];
+  const motion = browser.motionNotifyEvent;
+  let move = null; // the pointer move held while a frame is drawn
+  let over = false; // what X_ITE said of the last move it took
 
   const present = () => {
     if (shown.width !== canvas.width || shown.height !== canvas.height) {
@@ -65,6 +73,11 @@ export function showFramesOffCanvas(browser, host) {
       fence = null;
       present();
     }
+    if (move) {
+      const [x, y] = move;
+      move = null;
+      over = motion.call(browser, x, y);
+    }
     if (wanted) {
       wanted = false;
       request.call(browser);
@@ -77,6 +90,12 @@ export function showFramesOffCanvas(browser, host) {
     wanted = true;
     schedule();
   };
+  if (typeof motion === "function")
+    browser.motionNotifyEvent = function (x, y, ...rest) {
+      if (!fence || rest.length) return (over = motion.call(this, x, y, ...rest));
+      move = [x, y];
+      return over;
+    };
   // The end of each frame X_ITE draws.
   ends.addFieldCallback("quarvis-shown-frame", () => {
     ++drawn;

@@ -360,22 +360,10 @@ export class Morph {
     this.shownScale = 1;
   }
 
-  // The geometries of a part: the shapes of its Collision group (PART_Detect).
-  shapesGeometries(name) {
-    const group = internal(namedNode(this.scene, name + "_Detect"));
-    if (!group || !group._children) return [];
-    const out = [];
-    for (const child of group._children) {
-      const shape = internal(child);
-      const geometry = shape && shape._geometry && internal(shape._geometry);
-      if (geometry) out.push(geometry);
-    }
-    return out;
-  }
-
   // Every moving part of the scene, checked; false when the scene or X_ITE
   // is not as expected (the interpolators are then left as written).
-  async prepare(names, progress) {
+  // geometries: each Coordinate node → the geometry nodes on it.
+  async prepare(names, geometries, progress) {
     let slice = performance.now();
     for (const [i, name] of names.entries()) {
       const interpolator = internal(namedNode(this.scene, name + "_Morph"));
@@ -389,9 +377,8 @@ export class Morph {
       if (!keys.length || keyValues.length !== 3 * part.count * keys.length) return false;
       for (let k = 1; k < keys.length; ++k) if (!(keys[k] >= keys[k - 1])) return false;
       part.box = keyBox(keyValues, part.count, 1);
-      for (const node of this.shapesGeometries(name)) {
-        if (node.getCoord() !== coordinate) continue;
-        if (!usableGeometry(node)) return false;
+      for (const node of geometries.get(coordinate) ?? []) {
+        if (!usableGeometry(node) || node.getCoord() !== coordinate) return false;
         const geometry = new MorphGeometry(part, node);
         if (!geometry.map()) return false;
         geometry.setBox();
@@ -480,14 +467,31 @@ export class Morph {
   }
 }
 
+// The geometry nodes of a scene on each Coordinate node (X_ITE's nodes,
+// not the scene's SFNode wrappers). forEachNode(visit) visits every node of
+// the scene once, as SFNodes.
+export function geometriesByCoordinate(forEachNode) {
+  const byCoordinate = new Map();
+  forEachNode((node) => {
+    const geometry = internal(node);
+    if (!geometry || typeof geometry.getCoord !== "function" || typeof geometry.getTypeName !== "function") return;
+    if (!/^Indexed(Face|Line)Set$/.test(geometry.getTypeName())) return;
+    const coordinate = geometry.getCoord();
+    if (!coordinate) return;
+    if (!byCoordinate.has(coordinate)) byCoordinate.set(coordinate, []);
+    byCoordinate.get(coordinate).push(geometry);
+  });
+  return byCoordinate;
+}
+
 // The morph of a scene, ready to be driven by show(), or null when the
 // scene or X_ITE is not as expected.
-export async function createMorph(scene, names, progress = () => {}) {
+export async function createMorph(scene, names, geometries, progress = () => {}) {
   const clockControl = namedNode(scene, "ClockControl");
   if (!clockControl) return null;
   const morph = new Morph(scene, null, clockControl);
   try {
-    if (!(await morph.prepare(names, progress))) return null;
+    if (!(await morph.prepare(names, geometries, progress))) return null;
   } catch (error) {
     console.warn("Quarvis viewer: the morph plays through X_ITE (" + error.message + ")");
     return null;
