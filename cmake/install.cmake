@@ -33,6 +33,7 @@ install(DIRECTORY ${QUARVIS_XITE_DIST}/assets/images/ DESTINATION ${QUARVIS_XITE
         FILES_MATCHING PATTERN "*.svg")
 install(DIRECTORY ${QUARVIS_XITE_DIST}/assets/fonts/PT_Sans/ DESTINATION ${QUARVIS_XITE_DESTINATION}/assets/fonts/PT_Sans)
 install(FILES ${QUARVIS_XITE_DIST}/assets/lib/mikktspace_bg.wasm DESTINATION ${QUARVIS_XITE_DESTINATION}/assets/lib)
+install(FILES ${QUARVIS_XITE_DIST}/assets/linetype/linetypes.png DESTINATION ${QUARVIS_XITE_DESTINATION}/assets/linetype)
 
 # three.js: the module build the import maps name, and all its add-ons
 # (loaders, controls, decoders: 11 MB), so that a viewer may import any.

@@ -1020,6 +1020,7 @@
       if (!this.clock || this.playing) return;
       if (this.stepStates && this.stepStates.on) {
         this.playing = true;
+        this.movingResolution();
         this.emit("playing");
         this.stepLoop();
         return;
@@ -1033,6 +1034,7 @@
       clock.getField("loop").setValue(true);
       clock.getField("enabled").setValue(true);
       this.playing = true;
+      this.movingResolution();
       this.emit("playing");
     }
 
@@ -1040,12 +1042,25 @@
       if (!this.clock || !this.playing) return;
       if (this.stepStates && this.stepStates.on) {
         this.playing = false;
+        this.movingResolution();
         this.emit("playing");
         return;
       }
       this.clock.getField("stopTime").setValue(this.now());
       this.playing = false;
+      this.movingResolution();
       this.emit("playing");
+    }
+
+    // While the morph plays, X_ITE draws at half the resolution in each
+    // direction (a quarter of the pixels for a software rasterizer; the
+    // shown frame is scaled up), as the glTF viewer does; still, at full
+    // resolution. Only where frames are shown off X_ITE's canvas.
+    movingResolution() {
+      if (!this.view.frames) return;
+      if (this.stillScale === undefined) this.stillScale = Number(this.browser.getBrowserOption("ContentScale")) || 1;
+      const scale = this.playing ? this.stillScale / 2 : this.stillScale;
+      if (this.browser.getBrowserOption("ContentScale") !== scale) this.browser.setBrowserOption("ContentScale", scale);
     }
 
     // Runs fn with the clock stopped, then starts it again if it was running.
@@ -1193,8 +1208,20 @@
       await this.browser.nextFrame();
       const frames = this.view.frames;
       if (frames) {
+        // At full resolution, even while playing.
+        const moving = this.playing;
+        if (moving) {
+          this.playing = false;
+          this.movingResolution();
+          await this.browser.nextFrame();
+        }
         await frames.shown();
-        return new Promise((resolve) => frames.canvas.toBlob(resolve, "image/png"));
+        const blob = await new Promise((resolve) => frames.canvas.toBlob(resolve, "image/png"));
+        if (moving) {
+          this.playing = true;
+          this.movingResolution();
+        }
+        return blob;
       }
       const canvas = this.view.canvas.shadowRoot ? this.view.canvas.shadowRoot.querySelector("canvas") : null;
       const source = canvas || this.view.root.querySelector("canvas");

@@ -60,7 +60,9 @@ namespace {
 // The files of X_ITE the viewer needs at run time: the script, its style
 // sheet (which names the images), the interface font, the components that
 // scenes with the Full profile load, and the one library it fetches for
-// every scene. Folders are copied flat, files ending in `suffix` only.
+// every scene, and the line-type texture it loads when it draws at a
+// resolution other than the page's (the X_ITE viewer does while playing).
+// Folders are copied flat, files ending in `suffix` only.
 struct XiteItem {
   const char* path;
   bool folder;
@@ -74,6 +76,7 @@ const XiteItem kXiteItems[] = {
     {"assets/images", true, ".svg"},
     {"assets/fonts/PT_Sans", true, ""},
     {"assets/lib/mikktspace_bg.wasm", false, ""},
+    {"assets/linetype/linetypes.png", false, ""},
 };
 // The X_ITE viewer: its script, the scene reader, its style, and the
 // modules that show X_ITE's frames and play the morph (xite/).

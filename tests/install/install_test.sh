@@ -19,7 +19,8 @@ if [ "$gui" = --gui ]; then [ -x "$prefix/bin/quarvis-gui" ] || fail "bin/quarvi
 (cd "$source/web" && find . -type f) | while read -r f; do
   cmp -s "$source/web/$f" "$data/web/$f" || fail "web/$f not installed as it is"
 done
-for f in x_ite/x_ite.min.js x_ite/x_ite.css x_ite/assets/lib/mikktspace_bg.wasm three/build/three.module.js \
+for f in x_ite/x_ite.min.js x_ite/x_ite.css x_ite/assets/lib/mikktspace_bg.wasm x_ite/assets/linetype/linetypes.png \
+         three/build/three.module.js \
          three/examples/jsm/loaders/GLTFLoader.js uplot/dist/uPlot.esm.js; do
   [ -f "$data/$f" ] || fail "share/quarvis/$f not installed"
 done

@@ -56,7 +56,7 @@ class PublishCommandTest : public InTempFolder {
                           "assets/components/TextComponent.min.js", "assets/images/logo.svg",
                           "assets/fonts/PT_Sans/PTSans-Regular.woff2", "assets/fonts/PT_Sans/OFL.txt",
                           "assets/fonts/Droid/DroidSerif-Regular.woff2", "assets/lib/mikktspace_bg.wasm",
-                          "assets/lib/libktx.wasm", "assets/hatching/1.png"})
+                          "assets/linetype/linetypes.png", "assets/lib/libktx.wasm", "assets/hatching/1.png"})
       Touch(std::string("xite/") + f);
   }
 
@@ -93,7 +93,8 @@ TEST_F(PublishCommandTest, WritesPageScenesAndTheViewerFilesItNeeds) {
                                           "viewer/x_ite/assets/images/logo.svg",
                                           "viewer/x_ite/assets/fonts/PT_Sans/PTSans-Regular.woff2",
                                           "viewer/x_ite/assets/fonts/PT_Sans/OFL.txt",
-                                          "viewer/x_ite/assets/lib/mikktspace_bg.wasm"});
+                                          "viewer/x_ite/assets/lib/mikktspace_bg.wasm",
+                                          "viewer/x_ite/assets/linetype/linetypes.png"});
   EXPECT_EQ(FilesUnder(out), expected);
   EXPECT_EQ(ReadFile(out / "frame.wrl"), ReadFile("models/frame.wrl"));
   EXPECT_EQ(ReadFile(out / "viewer/x_ite/assets/components/ScriptingComponent.min.js"),
