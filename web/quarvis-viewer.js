@@ -426,6 +426,22 @@
     });
   }
 
+  // At another resolution than the page's (the X_ITE viewer's while
+  // playing) X_ITE draws lines with a line-type texture, which it reads
+  // back from the GPU once loaded: a wait for the frame being drawn. So it
+  // is loaded while the scene is built (at most a few seconds).
+  async function lineTypesLoaded(browser, X3DConstants) {
+    if (typeof browser.getLinetypeTexture !== "function") return;
+    const texture = browser.getLinetypeTexture();
+    if (!texture || typeof texture.checkLoadState !== "function") return;
+    const until = performance.now() + 5000;
+    while (performance.now() < until) {
+      const state = texture.checkLoadState();
+      if (state === X3DConstants.COMPLETE_STATE || state === X3DConstants.FAILED_STATE) return;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
+
   // One embedded scene: an X_ITE browser in the embed's place.
   class SceneView {
     constructor(embed) {
@@ -569,6 +585,7 @@
     // is not as expected.
     async takeOverDrawing(Drive, Reader, name) {
       this.frames = Drive.showFramesOffCanvas(this.browser, this.canvas);
+      if (this.frames) await lineTypesLoaded(this.browser, this.X3D.X3DConstants);
       const names = partNames(this.scene);
       if (!names.some((n) => namedNode(this.scene, n + "_Morph"))) return;
       this.progress("Preparing the morph of " + name, 0);
@@ -926,6 +943,9 @@
       for (const part of this.allParts) part.groups.sort((a, b) => a.step - b.step);
       // Changes that come from the scene (a click hides a part): a part's
       // groups go with it; a group hidden so counts as hidden by the user.
+      // X_ITE hands a switch's changes over at its next frame, after
+      // whatever else the panel did meanwhile: the viewer's own value of a
+      // part's switch (lastSet) is no change from the scene.
       for (const part of this.allParts) {
         if (!part.switchNode) continue;
         part.switchNode.getField("whichChoice").addFieldCallback(this, (value) => {
@@ -933,7 +953,8 @@
             if (value === this.groupChoice(part)) return;
             part.userHidden = value === 1;
             this.applyGroup(part);
-          } else {
+          } else if (value !== part.lastSet) {
+            part.lastSet = value;
             this.setGroupsShown(part, value !== 1);
           }
           this.emit("part", part);
@@ -978,7 +999,8 @@
         this.applyGroup(part);
         return;
       }
-      if (part.switchNode) part.switchNode.getField("whichChoice").setValue(shown ? 0 : 1);
+      part.lastSet = shown ? 0 : 1;
+      if (part.switchNode) part.switchNode.getField("whichChoice").setValue(part.lastSet);
       this.setGroupsShown(part, shown);
     }
 

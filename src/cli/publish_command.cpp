@@ -46,7 +46,7 @@ const char* const kPublishUsage =
     "earlier published folder there is replaced only once the new one is\n"
     "complete; a folder that is not a published one is never replaced.\n"
     "The viewer's files come from the environment variables QUARVIS_WEB_DIR\n"
-    "(quarvis-viewer.js, quarvis-scene-reader.js, quarvis-viewer.css) and\n"
+    "(quarvis-viewer.js, quarvis-scene-reader.js, quarvis-viewer.css, xite/) and\n"
     "QUARVIS_XITE_DIR (X_ITE's dist folder) when set, else from where Quarvis is\n"
     "installed (PREFIX/share/quarvis beside PREFIX/bin), else from the source\n"
     "tree Quarvis was built from.\n"
