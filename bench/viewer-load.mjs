@@ -134,7 +134,10 @@ try {
   }
   const after = await sum();
   const tasks = await page.evaluate(() => window.quarvisLongTasks.splice(0));
-  say(`long tasks once built: ${tasks.length}, longest ${Math.round(tasks.reduce((m, t) => Math.max(m, t), 0))} ms`);
+  say(
+    `long tasks once built: ${tasks.length}, longest ${Math.round(tasks.reduce((m, t) => Math.max(m, t), 0))} ms, ` +
+      `${tasks.filter((t) => t > 200).length} over 200 ms (${tasks.map(Math.round).sort((a, b) => b - a).slice(0, 5).join(", ")} ms the longest)`,
+  );
   const frames = times.at(-1)?.[0] ?? 0;
   say(
     `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${after !== before ? "moved" : "did not move"}`,

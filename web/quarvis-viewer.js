@@ -442,6 +442,9 @@
     }
   }
 
+  // The longest stretch of the morph's work in one task while playing.
+  const kMorphSliceMs = 30;
+
   // One embedded scene: an X_ITE browser in the embed's place.
   class SceneView {
     constructor(embed) {
@@ -654,7 +657,7 @@
         });
         this.clock.getField("isActive").addFieldCallback(this, (value) => {
           // Stepping through states plays with the clock stopped.
-          if (!value && this.playing && !(this.stepStates && this.stepStates.on)) {
+          if (!value && this.playing && !this.ownClock()) {
             this.playing = false;
             this.emit("playing");
           }
@@ -793,22 +796,40 @@
       if (wasPlaying) this.play();
     }
 
+    //
+    // With the viewer's own morph, each moment's points are computed (in
+    // slices of a few tens of ms, X_ITE's frames held meanwhile) before the
+    // moment is sent to the scene, and the next moment waits until that
+    // frame is on the page: no task of the page holds both the morph and
+    // X_ITE's frame.
     async stepLoop() {
       const run = (this.stepRun = (this.stepRun || 0) + 1);
+      const frames = this.morph && this.view.frames;
       let last = performance.now();
+      let first = true;
       while (this.playing && run === this.stepRun) {
-        await this.browser.nextFrame();
+        if (!frames || !first) await this.browser.nextFrame();
+        if (frames) await frames.shown();
+        first = false;
         if (!this.playing || run !== this.stepRun) return;
         const now = performance.now();
         const dt = (now - last) / 1000;
         last = now;
-        // The keys in the clock's direction (ClockControl turns a reversed
-        // clock's fraction round).
-        const keys = this.reverse ? this.keyFractions.map((k) => 1 - k) : this.keyFractions;
-        let next = this.position >= 1 ? 0 : this.position + dt / this.passSeconds;
-        if (this.position < 1) {
+        let next = this.position >= 1 ? 0 : Math.min(1, this.position + dt / this.passSeconds);
+        if (this.position < 1 && this.stepStates && this.stepStates.on) {
+          // The keys in the clock's direction (ClockControl turns a
+          // reversed clock's fraction round).
+          const keys = this.reverse ? this.keyFractions.map((k) => 1 - k) : this.keyFractions;
           const key = keys.reduce((best, k) => (k > this.position && k < best ? k : best), Infinity);
-          next = Math.min(next, key, 1);
+          next = Math.min(next, key);
+        }
+        if (frames) {
+          // The fraction the scene will show: ClockControl's, in single
+          // precision as the fields hold it.
+          const clock = Math.fround(next);
+          const shown = this.reverse ? Math.fround(1 - clock) : clock;
+          await frames.held(() => this.morph.showInSlices(shown, kMorphSliceMs));
+          if (!this.playing || run !== this.stepRun) return;
         }
         this.show(next);
       }
@@ -1038,9 +1059,17 @@
       if (this.clockControl) this.clockControl.getField("set_fraction").setValue(fraction);
     }
 
+    // The viewer moves the moment itself while playing: when stepping
+    // through states, and whenever it plays the morph itself (the points of
+    // the next moment are then computed a few parts at a time before X_ITE
+    // draws it, the clock stopped).
+    ownClock() {
+      return Boolean((this.stepStates && this.stepStates.on) || (this.morph && this.view.frames));
+    }
+
     play() {
       if (!this.clock || this.playing) return;
-      if (this.stepStates && this.stepStates.on) {
+      if (this.ownClock()) {
         this.playing = true;
         this.movingResolution();
         this.emit("playing");
@@ -1062,7 +1091,7 @@
 
     pause() {
       if (!this.clock || !this.playing) return;
-      if (this.stepStates && this.stepStates.on) {
+      if (this.ownClock()) {
         this.playing = false;
         this.movingResolution();
         this.emit("playing");
@@ -1115,8 +1144,7 @@
 
     setPassSeconds(seconds) {
       this.passSeconds = seconds;
-      if (this.playing && this.clock && !(this.stepStates && this.stepStates.on))
-        this.clock.getField("cycleInterval").setValue(seconds);
+      if (this.playing && this.clock && !this.ownClock()) this.clock.getField("cycleInterval").setValue(seconds);
     }
 
     // The shapes of a part: [{ shape, material, faces }] from its

@@ -363,6 +363,15 @@ async function checkPlayPause(page, sample) {
   return fraction;
 }
 
+// The clock's side of the moment shown (the panel's adapter keeps it:
+// the TimeSensor's fraction, or the viewer's own while it moves the moment
+// itself) and the fraction the scene shows, read in one go.
+const clockAndShown = (page) =>
+  page.evaluate(() => {
+    const view = window.QuarvisViewer.views[0];
+    return [view.controls.position, view.scene.getNamedNode("ClockControl").getField("fraction_changed").getValue()];
+  });
+
 // Reverse goes through ClockControl.IsReverse: the scene then shows
 // 1 - the clock's fraction; the moment shown does not jump.
 async function checkReverse(page, pausedAt) {
@@ -379,24 +388,26 @@ async function checkReverse(page, pausedAt) {
 
   await setPass(page, 20);
   await press(page, ".quarvis-play");
-  await page.waitForTimeout(500);
-  const [clock, shown] = await sceneRead(
-    page,
-    "return [field('Clock', 'fraction_changed'), field('ClockControl', 'fraction_changed')];",
-  );
-  assert.ok(Math.abs(clock + shown - 1) < 1e-4, `reversed: clock ${clock}, scene ${shown}`);
+  await page.waitForFunction((s) => {
+    const f = window.QuarvisViewer.views[0].scene.getNamedNode("ClockControl").getField("fraction_changed").getValue();
+    return f < s - 1e-4;
+  }, still);
+  const [, shown] = await clockAndShown(page);
   assert.ok(shown < still, `reversed play goes back in time: ${still} -> ${shown}`);
+  await press(page, ".quarvis-pause");
+  await frames(page, 2);
+  const [clock, held] = await clockAndShown(page);
+  assert.ok(Math.abs(clock + held - 1) < 1e-4, `reversed: clock ${clock}, scene ${held}`);
 
+  await press(page, ".quarvis-play");
+  await page.waitForTimeout(300);
   await press(page, ".quarvis-reverse");
   await frames(page, 2);
   assert.equal(await page.getAttribute(".quarvis-reverse", "aria-pressed"), "false");
-  const [clock2, shown2] = await sceneRead(
-    page,
-    "return [field('Clock', 'fraction_changed'), field('ClockControl', 'fraction_changed')];",
-  );
-  assert.ok(Math.abs(clock2 - shown2) < 1e-4, `forward again: clock ${clock2}, scene ${shown2}`);
   await press(page, ".quarvis-pause");
   await frames(page, 2);
+  const [clock2, shown2] = await clockAndShown(page);
+  assert.ok(Math.abs(clock2 - shown2) < 1e-4, `forward again: clock ${clock2}, scene ${shown2}`);
 }
 
 // The scene's drawn pixels: their bounding box, the one nearest their

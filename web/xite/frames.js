@@ -48,6 +48,7 @@ export function showFramesOffCanvas(browser, host) {
   let wanted = false; // X_ITE asked for a frame
   let timer = 0;
   let drawn = 0, presented = 0;
+  let holds = 0; // X_ITE's frames wait while the viewer changes the scene
   const waiting = [];
   const motion = browser.motionNotifyEvent;
   let move = null; // the pointer move held while a frame is drawn
@@ -78,7 +79,7 @@ export function showFramesOffCanvas(browser, host) {
       move = null;
       over = motion.call(browser, x, y);
     }
-    if (wanted) {
+    if (wanted && !holds) {
       wanted = false;
       request.call(browser);
     }
@@ -107,6 +108,16 @@ export function showFramesOffCanvas(browser, host) {
 
   return {
     canvas: shown,
+    // Runs fn (async), X_ITE drawing no frame until it is done.
+    async held(fn) {
+      ++holds;
+      try {
+        return await fn();
+      } finally {
+        --holds;
+        if (wanted) schedule();
+      }
+    },
     // Resolves once the last frame X_ITE drew is on the page.
     shown() {
       if (presented === drawn && !fence) return Promise.resolve();

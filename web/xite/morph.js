@@ -452,17 +452,38 @@ export class Morph {
     }
   }
 
+  showPart(part, f) {
+    const points = part.coordinate.point;
+    interpolatePoints(part.keys, part.keyValues, part.count, f, this.scale, points);
+    for (const geometry of part.geometries) geometry.write(this.gl, points);
+  }
+
   // Every part's points at fraction f (the fraction the scene shows), in
   // the Coordinates and the GPU's buffers.
   show(f) {
     if (f === this.shown && this.scale === this.shownScale) return;
+    for (const part of this.parts) this.showPart(part, f);
     this.shown = f;
     this.shownScale = this.scale;
-    const gl = this.gl;
+  }
+
+  // The same a few parts at a time, yielding after each stretch of about
+  // `ms` (nothing is drawn meanwhile: the caller holds X_ITE's frames).
+  async showInSlices(f, ms) {
+    if (f === this.shown && this.scale === this.shownScale) return;
+    this.shown = NaN; // half done: a show() meanwhile does it all
+    const scale = this.scale;
+    let slice = performance.now();
     for (const part of this.parts) {
-      const points = part.coordinate.point;
-      interpolatePoints(part.keys, part.keyValues, part.count, f, this.scale, points);
-      for (const geometry of part.geometries) geometry.write(gl, points);
+      this.showPart(part, f);
+      if (performance.now() - slice > ms) {
+        await nextTask();
+        slice = performance.now();
+      }
+    }
+    if (scale === this.scale && Number.isNaN(this.shown)) {
+      this.shown = f;
+      this.shownScale = scale;
     }
   }
 }
