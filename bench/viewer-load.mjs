@@ -127,12 +127,13 @@ try {
   say("playing");
   const playStart = performance.now();
   const times = [];
+  let moved = false; // at any of the moments looked at
   while ((performance.now() - playStart) / 1000 < playSeconds) {
     await new Promise((r) => setTimeout(r, 5000));
     times.push(await page.evaluate(() => [window.__frames, document.querySelector(".quarvis-time")?.textContent ?? ""]));
+    if ((await sum()) !== before) moved = true;
     say(`frames ${times.at(-1)[0]}, time shown ${times.at(-1)[1]}`);
   }
-  const after = await sum();
   const tasks = await page.evaluate(() => window.quarvisLongTasks.splice(0));
   say(
     `long tasks once built: ${tasks.length}, longest ${Math.round(tasks.reduce((m, t) => Math.max(m, t), 0))} ms, ` +
@@ -140,7 +141,7 @@ try {
   );
   const frames = times.at(-1)?.[0] ?? 0;
   say(
-    `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${after !== before ? "moved" : "did not move"}`,
+    `played ${playSeconds} s: ${frames} frames (${(frames / playSeconds).toFixed(2)} per second); parts ${moved ? "moved" : "did not move"}`,
   );
   if (values.scale !== undefined) {
     await page.click(".quarvis-pause", { force: true });

@@ -754,9 +754,16 @@
     async setScale(s) {
       this.scale.value = s;
       if (this.morph) {
-        // The viewer's own morph scales as it interpolates.
-        this.morph.setScale(s);
-        this.morph.show(this.shownFraction);
+        // The viewer's own morph scales as it interpolates: the parts'
+        // boxes and the points at the moment shown, a few parts at a time
+        // (X_ITE's frames held meanwhile; a newer scale stops an older
+        // one's run), then one frame.
+        const work = async () => {
+          if (await this.morph.setScaleInSlices(s, kMorphSliceMs))
+            await this.morph.showInSlices(this.shownFraction, kMorphSliceMs);
+        };
+        if (this.view.frames) await this.view.frames.held(work);
+        else await work();
         await this.browser.nextFrame();
         return;
       }
@@ -824,10 +831,8 @@
           next = Math.min(next, key);
         }
         if (frames) {
-          // The fraction the scene will show: ClockControl's, in single
-          // precision as the fields hold it.
-          const clock = Math.fround(next);
-          const shown = this.reverse ? Math.fround(1 - clock) : clock;
+          // The fraction the scene will show (ClockControl's).
+          const shown = this.reverse ? 1 - next : next;
           await frames.held(() => this.morph.showInSlices(shown, kMorphSliceMs));
           if (!this.playing || run !== this.stepRun) return;
         }

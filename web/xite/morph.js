@@ -443,13 +443,23 @@ export class Morph {
     return true;
   }
 
-  // The scale of the displacements; each geometry's box follows it.
-  setScale(scale) {
+  // The scale of the displacements; each geometry's box follows it, a few
+  // parts at a time, yielding after each stretch of about `ms`. False when
+  // a newer scale came meanwhile.
+  async setScaleInSlices(scale, ms) {
+    const run = (this.scaleRun = (this.scaleRun || 0) + 1);
     this.scale = scale;
+    let slice = performance.now();
     for (const part of this.parts) {
       part.box = keyBox(part.keyValues, part.count, scale);
       for (const geometry of part.geometries) geometry.setBox();
+      if (performance.now() - slice > ms) {
+        await nextTask();
+        if (run !== this.scaleRun) return false;
+        slice = performance.now();
+      }
     }
+    return run === this.scaleRun;
   }
 
   showPart(part, f) {
@@ -458,10 +468,16 @@ export class Morph {
     for (const geometry of part.geometries) geometry.write(this.gl, points);
   }
 
+  // Whether the arrays hold the points at fraction f (to rounding: the
+  // fraction may come back from the scene's fields a little off).
+  holds(f) {
+    return Math.abs(f - this.shown) < 1e-7 && this.scale === this.shownScale;
+  }
+
   // Every part's points at fraction f (the fraction the scene shows), in
   // the Coordinates and the GPU's buffers.
   show(f) {
-    if (f === this.shown && this.scale === this.shownScale) return;
+    if (this.holds(f)) return;
     for (const part of this.parts) this.showPart(part, f);
     this.shown = f;
     this.shownScale = this.scale;
@@ -470,7 +486,7 @@ export class Morph {
   // The same a few parts at a time, yielding after each stretch of about
   // `ms` (nothing is drawn meanwhile: the caller holds X_ITE's frames).
   async showInSlices(f, ms) {
-    if (f === this.shown && this.scale === this.shownScale) return;
+    if (this.holds(f)) return;
     this.shown = NaN; // half done: a show() meanwhile does it all
     const scale = this.scale;
     let slice = performance.now();
