@@ -259,7 +259,6 @@ class MorphGeometry {
     this.faces = node.getTypeName() === "IndexedFaceSet";
     this.vertexPoints = null;
     this.tables = null;
-    this.failed = false;
     node._rebuild.addFieldCallback(this, () => this.rebuilt());
   }
 
@@ -291,12 +290,11 @@ class MorphGeometry {
     return true;
   }
 
+  // After X_ITE rebuilt the geometry (from the Coordinate's points, which
+  // are the moment shown): the map again, and the box over all keys. A map
+  // that is not as expected leaves the geometry as X_ITE built it.
   rebuilt() {
-    if (!this.map()) {
-      this.failed = true;
-      return;
-    }
-    this.setBox();
+    if (this.map()) this.setBox();
   }
 
   setBox() {
@@ -335,9 +333,8 @@ class MorphGeometry {
 
 // A moving part: its keys, its points and the geometries on them.
 class MorphPart {
-  constructor(name, interpolator, coordinate, keys, keyValues) {
+  constructor(name, coordinate, keys, keyValues) {
     this.name = name;
-    this.interpolator = interpolator;
     this.coordinate = coordinate;
     this.keys = keys;
     this.keyValues = keyValues;
@@ -355,7 +352,6 @@ export class Morph {
     this.parts = [];
     this.byName = new Map();
     this.scale = 1;
-    this.fraction = 0;
     this.shown = NaN; // the fraction the arrays hold, at this.shownScale
     this.shownScale = 1;
   }
@@ -373,7 +369,7 @@ export class Morph {
       if (interpolator.getTypeName() !== "CoordinateInterpolator") return false;
       const keys = Float64Array.from(interpolator._key.getValue().subarray(0, interpolator._key.length));
       const keyValues = interpolator._keyValue.getValue().subarray(0, 3 * interpolator._keyValue.length);
-      const part = new MorphPart(name, interpolator, coordinate, keys, keyValues);
+      const part = new MorphPart(name, coordinate, keys, keyValues);
       if (!keys.length || keyValues.length !== 3 * part.count * keys.length) return false;
       for (let k = 1; k < keys.length; ++k) if (!(keys[k] >= keys[k - 1])) return false;
       part.box = keyBox(keyValues, part.count, 1);
