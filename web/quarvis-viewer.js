@@ -442,6 +442,25 @@
     }
   }
 
+  // Each part's shapes are grouped in a Collision node (PART_Detect); with
+  // collisions on, X_ITE tests every shape against the avatar at every
+  // frame, which only walking and flying through the scene use (the viewer
+  // examines it). Off, a frame of a large model spares that traversal.
+  function noCollisions(scene, names) {
+    for (const name of names) {
+      const group = namedNode(scene, name + "_Detect");
+      if (!group || group.getNodeTypeName() !== "Collision") continue;
+      for (const field of ["enabled", "collide"]) {
+        try {
+          group.getField(field).setValue(false);
+          break;
+        } catch {
+          // The field's name in the other encoding.
+        }
+      }
+    }
+  }
+
   // The longest stretch of the morph's work in one task while playing.
   const kMorphSliceMs = 30;
 
@@ -600,6 +619,7 @@
       );
       if (this.morph) {
         this.morph.show(0);
+        noCollisions(this.scene, names);
         await this.browser.nextFrame();
       }
     }
