@@ -1,0 +1,114 @@
+// The ids for picking (docs/gltf-results.md, "Ids for picking"): the
+// scene's two streams (node ids per vertex, element ids per triangle or
+// line, the parts' meshes one after the other) and each part's share of
+// them. A compact scene ("idCoding": "predicted") stores what a prediction
+// from the mesh misses, as running sums; the ids are recovered here with
+// the same predictions the writer made (src/gltf/gltf_ids.cpp).
+
+import { readAccessor } from "./glb.js";
+
+// The scene's streams, or null when its extras have none (a scene that
+// names ids per primitive instead).
+export function sceneIds(json, views) {
+  const extras = json.scenes?.[json.scene ?? 0]?.extras ?? {};
+  if (!Array.isArray(extras.nodeIds) || !Array.isArray(extras.elementIds)) return null;
+  const stream = (list) => {
+    const arrays = list.map((i) => readAccessor(json, views, i, true).array);
+    if (arrays.length === 1) return arrays[0];
+    const out = new Uint32Array(arrays.reduce((n, a) => n + a.length, 0));
+    let at = 0;
+    for (const a of arrays) out.set(a, at), (at += a.length);
+    return out;
+  };
+  return {
+    nodes: stream(extras.nodeIds),
+    elements: stream(extras.elementIds),
+    from: extras.elementIdsFrom ?? "",
+    predicted: extras.idCoding === "predicted",
+  };
+}
+
+// Items at .. at + count of a stream; for predicted ids the misses (the
+// differences of the running sums).
+function share(stream, at, count, predicted) {
+  if (at + count > stream.length)
+    throw new Error(`the scene's ids end at item ${stream.length}, a part needs them up to ${at + count}`);
+  const out = stream.slice(at, at + count);
+  if (predicted) for (let i = count - 1; i >= 0; --i) out[i] -= i > 0 ? stream[at + i - 1] : at > 0 ? stream[at - 1] : 0;
+  return out;
+}
+
+// A part's ids: { nodeIds, elementIds }, from the part's first vertex and
+// primitive in the streams, its index (the part's own vertex numbers) and
+// its corners per primitive (3 or 2).
+export function partIds(ids, nodeAt, elementAt, vertices, index, corners) {
+  const primitives = Math.floor(index.length / corners);
+  const nodeIds = share(ids.nodes, nodeAt, vertices, ids.predicted);
+  const elementIds = share(ids.elements, elementAt, primitives, ids.predicted);
+  if (ids.predicted) recover(nodeIds, elementIds, index, corners);
+  return { nodeIds, elementIds };
+}
+
+// Primitives looked at around a vertex (as the writer does).
+const kScan = 32;
+
+function recover(nodeIds, elementIds, index, corners) {
+  const vertices = nodeIds.length, n = elementIds.length * corners;
+  // The primitives of each vertex, in index order.
+  const first = new Uint32Array(vertices + 1), list = new Uint32Array(n);
+  for (let i = 0; i < n; ++i) ++first[index[i] + 1];
+  for (let v = 0; v < vertices; ++v) first[v + 1] += first[v];
+  const at = first.slice(0, vertices);
+  for (let i = 0; i < n; ++i) list[at[index[i]]++] = Math.floor(i / corners);
+  // Node ids, vertex after vertex: the fourth corner of a parallelogram
+  // across an edge, else the latest vertex before sharing a primitive,
+  // else the vertex before.
+  for (let v = 0; v < vertices; ++v) {
+    let predicted = 0, found = false, latest = -1;
+    const end = Math.min(first[v + 1], first[v] + kScan);
+    for (let q = first[v]; q < end && !found; ++q) {
+      const t = list[q], c = corners * t;
+      let o0 = -1, o1 = -1;
+      for (let j = 0; j < corners; ++j) {
+        const x = index[c + j];
+        if (x === v) continue;
+        if (o0 < 0) o0 = x;
+        else if (o1 < 0) o1 = x;
+      }
+      for (const o of [o0, o1]) if (o >= 0 && o < v && o > latest) latest = o;
+      if (corners !== 3 || o1 < 0 || o0 >= v || o1 >= v || o0 === o1) continue;
+      const a = Math.min(o0, o1), b = Math.max(o0, o1);
+      const to = Math.min(first[a + 1], first[a] + kScan);
+      for (let r = first[a]; r < to; ++r) {
+        const u = list[r];
+        if (u === t) continue;
+        let hasB = false, third = -1;
+        for (let j = 0; j < 3; ++j) {
+          const x = index[3 * u + j];
+          if (x === b) hasB = true;
+          else if (x !== a) third = x;
+        }
+        if (hasB && third >= 0 && third < v) {
+          predicted = nodeIds[a] + nodeIds[b] - nodeIds[third];
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) predicted = latest >= 0 ? nodeIds[latest] : v > 0 ? nodeIds[v - 1] : 0;
+    nodeIds[v] += predicted;  // modulo 2^32, as the array stores it
+  }
+  // Element ids: the one before plus the change that last came with the
+  // same change of the corners' node id sum.
+  const change = new Map();
+  let lastSum = 0, last = 0;
+  for (let t = 0; t < elementIds.length; ++t) {
+    let sum = 0;
+    for (let j = 0; j < corners; ++j) sum += nodeIds[index[corners * t + j]];
+    const id = (last + (change.get(sum - lastSum) ?? 0) + elementIds[t]) >>> 0;
+    elementIds[t] = id;
+    change.set(sum - lastSum, (id - last) >>> 0);
+    lastSum = sum;
+    last = id;
+  }
+}
