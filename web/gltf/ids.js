@@ -52,14 +52,21 @@ export function partIds(ids, nodeAt, elementAt, vertices, index, corners) {
 // Primitives looked at around a vertex (as the writer does).
 const kScan = 32;
 
+// Work arrays, kept from part to part (a scene has hundreds of parts).
+let first = new Uint32Array(0), list = new Uint32Array(0), at = new Uint32Array(0);
+let keys = new Float64Array(0), changes = new Uint32Array(0), used = new Uint8Array(0);
+const grown = (a, n, Type) => (a.length >= n ? a : new Type(Math.max(n, 2 * a.length)));
+
 function recover(nodeIds, elementIds, index, corners) {
-  const vertices = nodeIds.length, n = elementIds.length * corners;
-  // The primitives of each vertex, in index order.
-  const first = new Uint32Array(vertices + 1), list = new Uint32Array(n);
+  const vertices = nodeIds.length, primitives = elementIds.length, n = primitives * corners;
+  // The primitives of each vertex, in index order: list[first[v] .. first[v + 1]).
+  first = grown(first, vertices + 1, Uint32Array);
+  list = grown(list, n, Uint32Array);
+  at = grown(at, vertices, Uint32Array);
+  first.fill(0, 0, vertices + 1);
   for (let i = 0; i < n; ++i) ++first[index[i] + 1];
-  for (let v = 0; v < vertices; ++v) first[v + 1] += first[v];
-  const at = first.slice(0, vertices);
-  for (let i = 0; i < n; ++i) list[at[index[i]]++] = Math.floor(i / corners);
+  for (let v = 0; v < vertices; ++v) first[v + 1] += first[v], (at[v] = first[v]);
+  for (let t = 0, i = 0; t < primitives; ++t) for (let j = 0; j < corners; ++j, ++i) list[at[index[i]]++] = t;
   // Node ids, vertex after vertex: the fourth corner of a parallelogram
   // across an edge, else the latest vertex before sharing a primitive,
   // else the vertex before.
@@ -75,7 +82,8 @@ function recover(nodeIds, elementIds, index, corners) {
         if (o0 < 0) o0 = x;
         else if (o1 < 0) o1 = x;
       }
-      for (const o of [o0, o1]) if (o >= 0 && o < v && o > latest) latest = o;
+      if (o0 >= 0 && o0 < v && o0 > latest) latest = o0;
+      if (o1 >= 0 && o1 < v && o1 > latest) latest = o1;
       if (corners !== 3 || o1 < 0 || o0 >= v || o1 >= v || o0 === o1) continue;
       const a = Math.min(o0, o1), b = Math.max(o0, o1);
       const to = Math.min(first[a + 1], first[a] + kScan);
@@ -83,8 +91,8 @@ function recover(nodeIds, elementIds, index, corners) {
         const u = list[r];
         if (u === t) continue;
         let hasB = false, third = -1;
-        for (let j = 0; j < 3; ++j) {
-          const x = index[3 * u + j];
+        for (let j = 3 * u; j < 3 * u + 3; ++j) {
+          const x = index[j];
           if (x === b) hasB = true;
           else if (x !== a) third = x;
         }
@@ -99,15 +107,26 @@ function recover(nodeIds, elementIds, index, corners) {
     nodeIds[v] += predicted;  // modulo 2^32, as the array stores it
   }
   // Element ids: the one before plus the change that last came with the
-  // same change of the corners' node id sum.
-  const change = new Map();
+  // same change of the corners' node id sum (an open-addressed table of
+  // them, at most half full).
+  let size = 64;
+  while (size < 2 * primitives) size *= 2;
+  keys = grown(keys, size, Float64Array);
+  changes = grown(changes, size, Uint32Array);
+  used = grown(used, size, Uint8Array);
+  used.fill(0, 0, size);
   let lastSum = 0, last = 0;
-  for (let t = 0; t < elementIds.length; ++t) {
+  for (let t = 0, i = 0; t < primitives; ++t) {
     let sum = 0;
-    for (let j = 0; j < corners; ++j) sum += nodeIds[index[corners * t + j]];
-    const id = (last + (change.get(sum - lastSum) ?? 0) + elementIds[t]) >>> 0;
+    for (let j = 0; j < corners; ++j, ++i) sum += nodeIds[index[i]];
+    const key = sum - lastSum;
+    let slot = (Math.imul((key | 0) ^ ((key / 4294967296) | 0), 0x9e3779b1) >>> 0) & (size - 1);
+    while (used[slot] && keys[slot] !== key) slot = (slot + 1) & (size - 1);
+    const id = (last + (used[slot] ? changes[slot] : 0) + elementIds[t]) >>> 0;
     elementIds[t] = id;
-    change.set(sum - lastSum, (id - last) >>> 0);
+    used[slot] = 1;
+    keys[slot] = key;
+    changes[slot] = id - last;  // modulo 2^32, as the array stores it
     lastSum = sum;
     last = id;
   }
