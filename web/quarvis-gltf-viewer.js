@@ -20,6 +20,7 @@ import { pickFaces } from "./gltf/pick.js";
 import { gpuDone, markChanged, uploadInSlices, uploadSome } from "./gltf/upload.js";
 import { loadSceneRecord } from "./gltf/load-scene.js";
 import { modelFromRecord } from "./gltf/from-record.js";
+import { attachIds } from "./gltf/ids.js";
 import { element } from "./panel/dom.js";
 
 // The same background as the X_ITE viewer's.
@@ -149,7 +150,7 @@ async function createViewer(host) {
   // The colour map and range of fringe plots, shared by the batches.
   const uniforms = fringeUniforms(mapTable(kDefaultColourMap));
 
-  let model;
+  let model, idsComing = null;
   const onProgress = (stage, done, total) => {
     status.textContent = stage === "Loading"
       ? `Loading ${url}: ${(done / 1e6).toFixed(1)}` + (total ? ` of ${(total / 1e6).toFixed(1)} MB` : " MB")
@@ -161,8 +162,10 @@ async function createViewer(host) {
     // Received (a long while for a large record): the buffers in a task of
     // their own.
     await new Promise((r) => setTimeout(r, 0));
-    if (loaded.record) model = modelFromRecord(loaded.record, uniforms);
-    else {
+    if (loaded.record) {
+      model = modelFromRecord(loaded.record, uniforms);
+      idsComing = loaded.ids;
+    } else {
       // Textured parts: three.js's loader, on the page.
       const { loadGltf, modelFromGltf } = await import("./gltf/from-gltf.js");
       model = modelFromGltf(await loadGltf(url, onProgress));
@@ -871,6 +874,10 @@ async function createViewer(host) {
     } else present();
   };
   renderer.setAnimationLoop(tick);
+  // The ids for picking come after the record, made while the first frame
+  // was; without them a pick names the part and the point only.
+  if (idsComing)
+    await idsComing.then((list) => attachIds(batches, list), (e) => console.warn(`${url}: no ids for picking: ${e.message}`));
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,

@@ -23,6 +23,7 @@ import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.j
 import { readVrmlReference } from "./vrml-reference.mjs";
 import { bufferViews, parseGlb } from "../../web/gltf/glb.js";
 import { buildScene } from "../../web/gltf/build-scene.js";
+import { attachIds } from "../../web/gltf/ids.js";
 
 // GLTFLoader reaches image addresses through the browser's global "self".
 globalThis.self ??= globalThis;
@@ -270,7 +271,8 @@ function matchVertices(frames, expected, tolerance, what) {
 // targets that are increments (a compact scene's) summed into frames.
 function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, tolerance) {
   const { json, bin } = parseGlb(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
-  const { record } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  const { record, recoverIds } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  attachIds(record.batches, recoverIds().list);
   for (const part of record.parts) {
     if (part.batch < 0) continue;
     const batch = record.batches[part.batch], entry = batch.parts[part.entry];

@@ -8,7 +8,7 @@
 
 import { GlbError, nodeMatrix, rawShorts, readAccessor, transformPoints } from "./glb.js";
 import { frameWeights, framesFromIncrements, hasIncrements } from "./increments.js";
-import { partIds, sceneIds } from "./ids.js";
+import { recoverIds, sceneIds } from "./ids.js";
 
 // A scene this builder does not take (textures, several primitives): the
 // viewer then loads it with three.js's loader.
@@ -44,6 +44,7 @@ export function buildScene(json, views, progress = () => {}) {
   // Ids for picking: the parts' meshes take their share of the scene's
   // streams in node order.
   accessor.ids = sceneIds(json, views);
+  accessor.idJobs = [];
   let nodeAt = 0, elementAt = 0;
   for (const [nodeIndex, node] of partEntries) {
     const mesh = node.mesh !== undefined ? json.meshes[node.mesh] : null;
@@ -100,6 +101,10 @@ export function buildScene(json, views, progress = () => {}) {
       sceneExtras: json.scenes?.[sceneIndex]?.extras ?? {},
     },
     transfer,
+    // The parts' ids from the scene's streams, made once the record has
+    // gone (recovering a compact scene's takes a while): { list: [{ batch,
+    // entry, nodeIds, elementIds, elementIdsFrom }] for attachIds, transfer }.
+    recoverIds: () => recoverIds(accessor.ids, accessor.idJobs),
   };
 }
 
@@ -163,10 +168,8 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
     // triangle or line (gltf_ids.h); a scene written before the streams
     // names its ids in the primitive's extras.
     if (accessor.ids) {
-      const ids = partIds(accessor.ids, nodeAt, elementAt, e.vCount, index, isLines ? 2 : 3);
-      e.nodeIds = ids.nodeIds;
-      e.elementIds = ids.elementIds;
-      e.elementIdsFrom = accessor.ids.from;
+      accessor.idJobs.push({ batch: batchIndex, entry: k, nodeAt, elementAt, vertices: e.vCount, index,
+                             corners: isLines ? 2 : 3 });
     } else {
       const ids = primitive.extras ?? {};
       if (ids.nodeIds !== undefined) e.nodeIds = accessor(ids.nodeIds, true).array;

@@ -28,53 +28,62 @@ export function sceneIds(json, views) {
   };
 }
 
-// Items at .. at + count of a stream; for predicted ids the misses (the
-// differences of the running sums).
-function share(stream, at, count, predicted) {
-  if (at + count > stream.length)
-    throw new Error(`the scene's ids end at item ${stream.length}, a part needs them up to ${at + count}`);
-  const out = stream.slice(at, at + count);
-  if (predicted) for (let i = count - 1; i >= 0; --i) out[i] -= i > 0 ? stream[at + i - 1] : at > 0 ? stream[at - 1] : 0;
-  return out;
+// Every part's ids, as views of the two streams (two buffers to hand
+// over, however many parts): jobs [{ batch, entry, nodeAt, elementAt,
+// vertices, index, corners }] (index: the part's own vertex numbers); ids:
+// the scene's streams, taken over (null: nothing to do).
+export function recoverIds(ids, jobs) {
+  const list = [];
+  if (!ids) return { list, transfer: [] };
+  const { nodes, elements } = ids;
+  // The misses: differences of the running sums, the whole stream at once.
+  if (ids.predicted)
+    for (const stream of [nodes, elements]) for (let i = stream.length - 1; i > 0; --i) stream[i] -= stream[i - 1];
+  for (const { batch, entry, nodeAt, elementAt, vertices, index, corners } of jobs) {
+    const primitives = Math.floor(index.length / corners);
+    if (nodeAt + vertices > nodes.length || elementAt + primitives > elements.length)
+      throw new Error(`the scene's ids end before those of part ${entry} of batch ${batch}`);
+    const nodeIds = nodes.subarray(nodeAt, nodeAt + vertices);
+    const elementIds = elements.subarray(elementAt, elementAt + primitives);
+    if (ids.predicted) recover(nodeIds, elementIds, index, corners);
+    list.push({ batch, entry, nodeIds, elementIds, elementIdsFrom: ids.from });
+  }
+  return { list, transfer: [nodes.buffer, elements.buffer] };
 }
 
-// A part's ids: { nodeIds, elementIds }, from the part's first vertex and
-// primitive in the streams, its index (the part's own vertex numbers) and
-// its corners per primitive (3 or 2).
-export function partIds(ids, nodeAt, elementAt, vertices, index, corners) {
-  const primitives = Math.floor(index.length / corners);
-  const nodeIds = share(ids.nodes, nodeAt, vertices, ids.predicted);
-  const elementIds = share(ids.elements, elementAt, primitives, ids.predicted);
-  if (ids.predicted) recover(nodeIds, elementIds, index, corners);
-  return { nodeIds, elementIds };
+// Gives the batches' parts their ids (batches: the record's, or the
+// viewer's made from them, in the same order).
+export function attachIds(batches, list) {
+  for (const { batch, entry, nodeIds, elementIds, elementIdsFrom } of list)
+    Object.assign(batches[batch].parts[entry], { nodeIds, elementIds, elementIdsFrom });
 }
 
 // Primitives looked at around a vertex (as the writer does).
 const kScan = 32;
 
 // Work arrays, kept from part to part (a scene has hundreds of parts).
-let first = new Uint32Array(0), list = new Uint32Array(0), at = new Uint32Array(0);
+let firstOf = new Uint32Array(0), byVertex = new Uint32Array(0), fillAt = new Uint32Array(0);
 let keys = new Float64Array(0), changes = new Uint32Array(0), used = new Uint8Array(0);
 const grown = (a, n, Type) => (a.length >= n ? a : new Type(Math.max(n, 2 * a.length)));
 
 function recover(nodeIds, elementIds, index, corners) {
   const vertices = nodeIds.length, primitives = elementIds.length, n = primitives * corners;
-  // The primitives of each vertex, in index order: list[first[v] .. first[v + 1]).
-  first = grown(first, vertices + 1, Uint32Array);
-  list = grown(list, n, Uint32Array);
-  at = grown(at, vertices, Uint32Array);
-  first.fill(0, 0, vertices + 1);
-  for (let i = 0; i < n; ++i) ++first[index[i] + 1];
-  for (let v = 0; v < vertices; ++v) first[v + 1] += first[v], (at[v] = first[v]);
-  for (let t = 0, i = 0; t < primitives; ++t) for (let j = 0; j < corners; ++j, ++i) list[at[index[i]]++] = t;
+  // The primitives of each vertex, in index order: byVertex[firstOf[v] .. firstOf[v + 1]).
+  firstOf = grown(firstOf, vertices + 1, Uint32Array);
+  byVertex = grown(byVertex, n, Uint32Array);
+  fillAt = grown(fillAt, vertices, Uint32Array);
+  firstOf.fill(0, 0, vertices + 1);
+  for (let i = 0; i < n; ++i) ++firstOf[index[i] + 1];
+  for (let v = 0; v < vertices; ++v) firstOf[v + 1] += firstOf[v], (fillAt[v] = firstOf[v]);
+  for (let t = 0, i = 0; t < primitives; ++t) for (let j = 0; j < corners; ++j, ++i) byVertex[fillAt[index[i]]++] = t;
   // Node ids, vertex after vertex: the fourth corner of a parallelogram
   // across an edge, else the latest vertex before sharing a primitive,
   // else the vertex before.
   for (let v = 0; v < vertices; ++v) {
     let predicted = 0, found = false, latest = -1;
-    const end = Math.min(first[v + 1], first[v] + kScan);
-    for (let q = first[v]; q < end && !found; ++q) {
-      const t = list[q], c = corners * t;
+    const end = Math.min(firstOf[v + 1], firstOf[v] + kScan);
+    for (let q = firstOf[v]; q < end && !found; ++q) {
+      const t = byVertex[q], c = corners * t;
       let o0 = -1, o1 = -1;
       for (let j = 0; j < corners; ++j) {
         const x = index[c + j];
@@ -86,9 +95,9 @@ function recover(nodeIds, elementIds, index, corners) {
       if (o1 >= 0 && o1 < v && o1 > latest) latest = o1;
       if (corners !== 3 || o1 < 0 || o0 >= v || o1 >= v || o0 === o1) continue;
       const a = Math.min(o0, o1), b = Math.max(o0, o1);
-      const to = Math.min(first[a + 1], first[a] + kScan);
-      for (let r = first[a]; r < to; ++r) {
-        const u = list[r];
+      const to = Math.min(firstOf[a + 1], firstOf[a] + kScan);
+      for (let r = firstOf[a]; r < to; ++r) {
+        const u = byVertex[r];
         if (u === t) continue;
         let hasB = false, third = -1;
         for (let j = 3 * u; j < 3 * u + 3; ++j) {
@@ -108,7 +117,7 @@ function recover(nodeIds, elementIds, index, corners) {
   }
   // Element ids: the one before plus the change that last came with the
   // same change of the corners' node id sum (an open-addressed table of
-  // them, at most half full).
+  // them, fillAt most half full).
   let size = 64;
   while (size < 2 * primitives) size *= 2;
   keys = grown(keys, size, Float64Array);
