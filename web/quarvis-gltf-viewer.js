@@ -823,9 +823,10 @@ async function createViewer(host) {
     const from = renderer.domElement;
     shownContext.drawImage(from, 0, 0, from.width, from.height, 0, 0, shown.width, shown.height);
     drawing = false;
-    if (++frames === 1) setTimeout(fullResolution, 0);
+    if (++frames === 1) setTimeout(fullResolution, 0), shownFirst();
   };
-  let last = performance.now(), frames = 0, polling = false;
+  let last = performance.now(), frames = 0, polling = false, shownFirst;
+  const firstFrame = new Promise((r) => (shownFirst = r));
   // The fence is looked at every few ms rather than at the next animation
   // frame: a software rasterizer finishes at any moment, and the next frame
   // then starts at once instead of up to a display refresh later.
@@ -874,14 +875,15 @@ async function createViewer(host) {
     } else present();
   };
   renderer.setAnimationLoop(tick);
-  // The ids for picking come after the record, made while the first frame
-  // was; without them a pick names the part and the point only.
-  if (idsComing)
-    await idsComing.then((list) => attachIds(batches, list), (e) => console.warn(`${url}: no ids for picking: ${e.message}`));
+  // The ids for picking are made once the first frame is shown; until then
+  // (and without them) a pick names the part and the point only.
+  const ids = !idsComing ? Promise.resolve() : firstFrame.then(idsComing).then(
+    (list) => attachIds(batches, list), (e) => console.warn(`${url}: no ids for picking: ${e.message}`));
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
+    ids,  // resolves once the parts' ids for picking are there
     frames: () => frames, camera, renderer, canvas: shown, panel: panelBox,
     // Whether the page's canvas shows the model as it is now.
     shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,

@@ -2,8 +2,9 @@
 // decodes and builds it (scene-worker.js). Where no worker can start (a
 // page opened from a file in some browsers), the same steps run on the
 // page. Resolves with { record, ids } or { unsupported } (a scene for
-// three.js's loader); ids: a promise of the parts' ids for picking
-// (attachIds), which come after the record; onProgress(stage, done, total).
+// three.js's loader); ids() makes the parts' ids for picking (a promise of
+// attachIds's list), asked for once the first frame is shown: recovering
+// a compact scene's takes a while. onProgress(stage, done, total).
 
 import { readBytes } from "./read-bytes.js";
 
@@ -17,7 +18,11 @@ function inWorker(url, decoderUrl, onProgress) {
       return;
     }
     let heard = false, record = false, idsDone, idsFailed;
-    const ids = new Promise((done, failed) => ((idsDone = done), (idsFailed = failed)));
+    const promised = new Promise((done, failed) => ((idsDone = done), (idsFailed = failed)));
+    const ids = () => {
+      worker.postMessage({ ids: true });
+      return promised;
+    };
     worker.onmessage = ({ data }) => {
       heard = true;
       if (data.stage) return onProgress(data.stage, data.done, data.total);
@@ -50,7 +55,7 @@ async function onPage(url, decoderUrl, onProgress) {
   await pause();
   try {
     const { record, recoverIds } = await loadRecord(bytes, decoderUrl, (stage, done, total) => onProgress(stage, done, total));
-    return { record, ids: pause().then(() => recoverIds().list) };
+    return { record, ids: () => pause().then(() => recoverIds().list) };
   } catch (e) {
     if (e.name === "Unsupported") return { unsupported: e.message };
     throw e;
