@@ -52,6 +52,10 @@ for (const file of process.argv.slice(2)) {
       mark(p.extras?.nodeIds, "ids");
       mark(p.extras?.elementIds, "ids");
     }
+  // The ids' streams of the whole scene (a scene written before them names
+  // its ids per primitive, above).
+  const sceneExtras = doc.scenes?.[doc.scene ?? 0]?.extras ?? {};
+  for (const a of [...(sceneExtras.nodeIds ?? []), ...(sceneExtras.elementIds ?? [])]) mark(a, "ids");
   for (const node of doc.nodes ?? []) {
     if (node.mesh === undefined) continue;
     const p = doc.meshes[node.mesh].primitives[0];

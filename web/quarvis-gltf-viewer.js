@@ -20,6 +20,7 @@ import { pickFaces } from "./gltf/pick.js";
 import { gpuDone, markChanged, uploadInSlices, uploadSome } from "./gltf/upload.js";
 import { loadSceneRecord } from "./gltf/load-scene.js";
 import { modelFromRecord } from "./gltf/from-record.js";
+import { attachIds } from "./gltf/ids.js";
 import { element } from "./panel/dom.js";
 
 // The same background as the X_ITE viewer's.
@@ -149,7 +150,7 @@ async function createViewer(host) {
   // The colour map and range of fringe plots, shared by the batches.
   const uniforms = fringeUniforms(mapTable(kDefaultColourMap));
 
-  let model;
+  let model, idsComing = null;
   const onProgress = (stage, done, total) => {
     status.textContent = stage === "Loading"
       ? `Loading ${url}: ${(done / 1e6).toFixed(1)}` + (total ? ` of ${(total / 1e6).toFixed(1)} MB` : " MB")
@@ -161,8 +162,10 @@ async function createViewer(host) {
     // Received (a long while for a large record): the buffers in a task of
     // their own.
     await new Promise((r) => setTimeout(r, 0));
-    if (loaded.record) model = modelFromRecord(loaded.record, uniforms);
-    else {
+    if (loaded.record) {
+      model = modelFromRecord(loaded.record, uniforms);
+      idsComing = loaded.ids;
+    } else {
       // Textured parts: three.js's loader, on the page.
       const { loadGltf, modelFromGltf } = await import("./gltf/from-gltf.js");
       model = modelFromGltf(await loadGltf(url, onProgress));
@@ -820,9 +823,10 @@ async function createViewer(host) {
     const from = renderer.domElement;
     shownContext.drawImage(from, 0, 0, from.width, from.height, 0, 0, shown.width, shown.height);
     drawing = false;
-    if (++frames === 1) setTimeout(fullResolution, 0);
+    if (++frames === 1) setTimeout(fullResolution, 0), shownFirst();
   };
-  let last = performance.now(), frames = 0, polling = false;
+  let last = performance.now(), frames = 0, polling = false, shownFirst;
+  const firstFrame = new Promise((r) => (shownFirst = r));
   // The fence is looked at every few ms rather than at the next animation
   // frame: a software rasterizer finishes at any moment, and the next frame
   // then starts at once instead of up to a display refresh later.
@@ -871,10 +875,15 @@ async function createViewer(host) {
     } else present();
   };
   renderer.setAnimationLoop(tick);
+  // The ids for picking are made once the first frame is shown; until then
+  // (and without them) a pick names the part and the point only.
+  const ids = !idsComing ? Promise.resolve() : firstFrame.then(idsComing).then(
+    (list) => attachIds(batches, list), (e) => console.warn(`${url}: no ids for picking: ${e.message}`));
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
+    ids,  // resolves once the parts' ids for picking are there
     frames: () => frames, camera, renderer, canvas: shown, panel: panelBox,
     // Whether the page's canvas shows the model as it is now.
     shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,

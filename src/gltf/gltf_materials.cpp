@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "gltf/gltf_numbers.h"
 #include "gltf/gltf_results.h"
 #include "model/palette.h"
 #include "model/set_colour.h"
@@ -17,15 +18,21 @@ const PartSet* SetOf(const GltfScene& scene, std::size_t p) {
   return &scene.model->part_sets[static_cast<std::size_t>(scene.set_of_part[p])];
 }
 
+// Readers take colours and factors as floats: written as the shortest
+// text of the float.
+json Colour(const Vec3& c) { return {GltfFloatNumber(c[0]), GltfFloatNumber(c[1]), GltfFloatNumber(c[2])}; }
+
 json ColourMaterial(const std::string& name, const Vec3& c, std::int32_t iTYPE, bool vertex_colours = false) {
+  json base = Colour(c);
+  base.push_back(1);
   json m = {{"name", name},
             {"pbrMetallicRoughness",
-             {{"baseColorFactor", {c[0], c[1], c[2], 1.0}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}},
+             {{"baseColorFactor", std::move(base)}, {"metallicFactor", 0}, {"roughnessFactor", GltfFloatNumber(0.8)}}},
             {"doubleSided", true}};
   // Lines are not lit in the VRML scene: their colour is emissive there.
   // Vertex colours multiply the base colour only, so coloured lines go
   // without it.
-  if (iTYPE == 3 && !vertex_colours) m["emissiveFactor"] = {c[0], c[1], c[2]};
+  if (iTYPE == 3 && !vertex_colours) m["emissiveFactor"] = Colour(c);
   return m;
 }
 
@@ -42,9 +49,9 @@ bool GltfPartTextured(const GltfScene& scene, std::size_t p) {
   return set && !SetMemberColour(*set, (*scene.parts)[p].kPAT, colour, DistinctColour);
 }
 
-void AddGltfMaterials(json& doc, const GltfScene& scene) {
+std::vector<int> AddGltfMaterials(json& doc, const GltfScene& scene) {
   const std::vector<PartGeometry>& parts = *scene.parts;
-  json materials = json::array();
+  json materials = json::array();  // one per part at first
   std::map<std::string, int> texture_of_address;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const PartGeometry& part = parts[p];
@@ -71,12 +78,35 @@ void AddGltfMaterials(json& doc, const GltfScene& scene) {
     }
     materials.push_back({{"name", GltfPartName(scene, p)},
                          {"pbrMetallicRoughness",
-                          {{"baseColorTexture", {{"index", it->second}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}},
+                          {{"baseColorTexture", {{"index", it->second}}}, {"metallicFactor", 0}, {"roughnessFactor", GltfFloatNumber(0.8)}}},
                          {"emissiveTexture", {{"index", it->second}}},
-                         {"emissiveFactor", {1.0, 1.0, 1.0}},
+                         {"emissiveFactor", {1, 1, 1}},
                          {"doubleSided", true}});
   }
-  if (!materials.empty()) doc["materials"] = std::move(materials);
+  // Parts that look alike share a material: one of the palette's colours
+  // is drawn by many parts of a large model. A material that only one
+  // part draws keeps the part's name.
+  std::vector<int> material_of_part(materials.size());
+  std::map<std::string, int> material_of_look;
+  std::vector<int> users;
+  json shared = json::array();
+  for (std::size_t p = 0; p < materials.size(); ++p) {
+    json& m = materials[p];
+    std::string name = m["name"];
+    m.erase("name");
+    auto [it, added] = material_of_look.try_emplace(m.dump(), static_cast<int>(shared.size()));
+    if (added) {
+      m["name"] = std::move(name);
+      shared.push_back(std::move(m));
+      users.push_back(0);
+    }
+    material_of_part[p] = it->second;
+    ++users[static_cast<std::size_t>(it->second)];
+  }
+  for (std::size_t i = 0; i < shared.size(); ++i)
+    if (users[i] > 1) shared[i].erase("name");
+  if (!shared.empty()) doc["materials"] = std::move(shared);
+  return material_of_part;
 }
 
 }  // namespace quarvis

@@ -1,8 +1,9 @@
 #pragma once
-// Materials of a glTF scene: one per part, from the palette or the part set
-// that gives the part its appearance; and the parts' names.
+// Materials of a glTF scene: from the palette or the part set that gives
+// each part its appearance, one per look; and the parts' names.
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,12 +11,14 @@
 
 namespace quarvis {
 
-// Adds materials (material p for part p), and the images and textures that
-// part sets with a texture address name, to the document.
-void AddGltfMaterials(nlohmann::json& doc, const GltfScene& scene);
+// Adds the materials, and the images and textures that part sets with a
+// texture address name, to the document; returns the material of each
+// part. Parts that look alike share one; a material of one part is named
+// as the part.
+std::vector<int> AddGltfMaterials(nlohmann::json& doc, const GltfScene& scene);
 
-// The name of part p's node, mesh and material: the part's name as the
-// model file writes it (its scene name when the model gives none).
+// The name of part p's node and mesh: the part's name as the model file
+// writes it (its scene name when the model gives none).
 const std::string& GltfPartName(const GltfScene& scene, std::size_t p);
 
 // True when part p's material carries a texture (its mesh then needs

@@ -20,6 +20,7 @@
 #include "gltf/gltf_binary.h"
 #include "gltf/gltf_ids.h"
 #include "gltf/gltf_materials.h"
+#include "gltf/gltf_numbers.h"
 #include "gltf/gltf_results.h"
 #include "gltf/gltf_spill_file.h"
 #include "gltf/gltf_writer.h"
@@ -94,7 +95,7 @@ void Bounds(const T* v, std::size_t count, std::size_t stride, std::vector<doubl
 class DocumentBuilder {
  public:
   DocumentBuilder(const GltfScene& s, GltfSpillFile& bin, GltfSpillFile& views, GltfSpillFile& accessors)
-      : s_(s), bin_(doc_, bin, views, accessors) {}
+      : s_(s), bin_(doc_, bin, views, accessors), ids_(bin_, s.compact, s.element_ids ? *s.element_ids : kModelFileNumbers) {}
 
   // False with error set when a part's frames cannot be read back.
   bool Build(std::string& error) {
@@ -104,7 +105,7 @@ class DocumentBuilder {
       doc_["extensionsUsed"] = used;
       doc_["extensionsRequired"] = used;
     }
-    AddGltfMaterials(doc_, s_);
+    material_of_part_ = AddGltfMaterials(doc_, s_);
     if (doc_.contains("materials")) KeepAsText("materials", doc_["materials"].dump());
     json root = {{"name", "Model"}, {"rotation", json(std::vector<double>(kRootRotation, kRootRotation + 4))}};
     json children = json::array();
@@ -136,6 +137,7 @@ class DocumentBuilder {
     doc_["scenes"][0]["extras"] = {
         {"cycleTime", s_.scene.cycle_time}, {"endTime", s_.scene.end_time}, {"sceneScale", s_.scene.k}};
     AddGltfResultExtras(s_, doc_["scenes"][0]["extras"]);
+    ids_.Finish(doc_["scenes"][0]["extras"]);
     if (s_.frames) AddAnimation();
     if (doc_.contains("animations")) KeepAsText("animations", doc_["animations"].dump());
     bin_.Finish();
@@ -460,7 +462,7 @@ class DocumentBuilder {
     order_.clear();
     if (s_.compact) OrderVertices(count, lines);
 
-    json primitive = {{"material", static_cast<int>(p)}};
+    json primitive = {{"material", material_of_part_[p]}};
     if (lines) primitive["mode"] = 1;  // triangles are the default
     json attributes;
     json targets = json::array();
@@ -477,13 +479,13 @@ class DocumentBuilder {
     }
     // The ids follow the mesh's vertex order (order_) and the primitive
     // order of indices_ (drawn_elements_ is reordered with it).
-    static const GltfElementIds kModelFileNumbers;
-    AddGltfIds(bin_, s_.compact, part, order_, drawn_elements_, s_.element_ids ? *s_.element_ids : kModelFileNumbers,
-               extras);
+    const int corners = lines ? 2 : 3;
+    ids_.Add(part, order_, drawn_elements_, {indices_.data(), indices_.size() / corners, corners, count});
     if (!extras.empty()) primitive["extras"] = std::move(extras);
     primitive["attributes"] = std::move(attributes);
     primitive["indices"] = AddIndices(count, lines);
-    json mesh = {{"name", GltfPartName(s_, p)}};
+    // Named by its node only (the part's name).
+    json mesh = json::object();
     if (!targets.empty()) {
       primitive["targets"] = std::move(targets);
       mesh["weights"] = std::vector<int>(static_cast<std::size_t>(FrameCount()), 0);  // "0", not "0.0"
@@ -666,7 +668,7 @@ class DocumentBuilder {
   int AddQuantizedPositions(std::size_t p, std::int32_t base, json& node, json& targets) {
     const PartGeometry& part = (*s_.parts)[p];
     const std::size_t count = part.nodes.size();
-    node["translation"] = {grid_origin_[0], grid_origin_[1], grid_origin_[2]};
+    node["translation"] = {GltfNumber(grid_origin_[0]), GltfNumber(grid_origin_[1]), GltfNumber(grid_origin_[2])};
     node["scale"] = {grid_step_, grid_step_, grid_step_};
     node_scale_[p] = grid_step_;
 
@@ -831,7 +833,9 @@ class DocumentBuilder {
   std::string frames_error_;
   json doc_;
   GltfBinary bin_;
-  std::vector<int> mesh_of_part_;
+  static inline const GltfElementIds kModelFileNumbers;
+  GltfIdWriter ids_;
+  std::vector<int> mesh_of_part_, material_of_part_;
   std::unordered_set<std::string> part_names_;
   std::size_t largest_part_ = 0;  // points of the largest part
   int zero_view_ = -1;

@@ -23,6 +23,7 @@ import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.j
 import { readVrmlReference } from "./vrml-reference.mjs";
 import { bufferViews, parseGlb } from "../../web/gltf/glb.js";
 import { buildScene } from "../../web/gltf/build-scene.js";
+import { attachIds } from "../../web/gltf/ids.js";
 
 // GLTFLoader reaches image addresses through the browser's global "self".
 globalThis.self ??= globalThis;
@@ -270,7 +271,8 @@ function matchVertices(frames, expected, tolerance, what) {
 // targets that are increments (a compact scene's) summed into frames.
 function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, tolerance) {
   const { json, bin } = parseGlb(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
-  const { record } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  const { record, recoverIds } = buildScene(json, bufferViews(json, bin, MeshoptDecoder));
+  attachIds(record.batches, recoverIds().list);
   for (const part of record.parts) {
     if (part.batch < 0) continue;
     const batch = record.batches[part.batch], entry = batch.parts[part.entry];
@@ -301,6 +303,30 @@ function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, toleran
       }
     });
   }
+  return record;
+}
+
+// Per part of a viewer record: its node ids sorted, and per element id the
+// node ids of the corners of its triangles or lines (as many triangles or
+// lines as it has, each with its corners' ids).
+function recordIds(record) {
+  const out = new Map();
+  for (const part of record.parts) {
+    if (part.batch < 0) continue;
+    const batch = record.batches[part.batch], entry = batch.parts[part.entry];
+    const corners = batch.isLines ? 2 : 3;
+    const elements = new Map();
+    for (let t = 0; t < entry.elementIds.length; ++t) {
+      const ids = [];
+      for (let c = 0; c < corners; ++c) ids.push(entry.nodeIds[batch.allIndices[entry.iStart + corners * t + c] - entry.vStart]);
+      const list = elements.get(entry.elementIds[t]) ?? [];
+      list.push(ids.sort((a, b) => a - b).join(" "));
+      elements.set(entry.elementIds[t], list);
+    }
+    for (const list of elements.values()) list.sort();
+    out.set(part.name, { nodes: Array.from(entry.nodeIds).sort((a, b) => a - b), elements });
+  }
+  return out;
 }
 
 function polygonCount(mesh) {
@@ -312,6 +338,7 @@ for (const c of cases) {
   test(c.label, async (t) => {
     const made = c.make();
     const reference = made.vrml;
+    let plainIds = null;
     for (const kind of ["plain", "compact"]) {
       await t.test(kind, async () => {
         const bytes = made[kind];
@@ -346,7 +373,14 @@ for (const c of cases) {
           assert.equal(gltf.animations.length, 0);
         }
         const initial = new Map(partNodes.map((n) => [n.name, n.matrix.clone()]));
-        if (!c.texture) assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, 2e-5 * reference.size);
+        if (!c.texture) {
+          // The viewer's ids of the compact scene (recovered from what the
+          // predictions missed) are the plain scene's: each part's node
+          // ids, and each element's triangles or lines with their corners'.
+          const ids = recordIds(assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, 2e-5 * reference.size));
+          if (kind === "plain") plainIds = ids;
+          else assert.deepEqual(ids, plainIds);
+        }
         const seconds = (key) => key * kDuration;
         const at = (time) => {
           action.reset().play();

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "d3plot/d3plot_reader.h"
+#include "gltf/gltf_ids.h"
 #include "model/framing.h"
 #include "model/model_file_reader.h"
 #include "support/glb_file.h"
@@ -39,25 +40,65 @@ struct PartIds {
   std::vector<std::uint32_t> nodes, elements;
 };
 
+// A primitive's index, whatever its integer size.
+std::vector<std::uint32_t> IndexOf(const json& doc, const std::string& binary, const json& primitive) {
+  const int index = primitive["indices"];
+  const std::size_t count = doc["accessors"][index]["count"];
+  if (doc["accessors"][index]["componentType"] == 5123) {
+    const std::vector<std::uint16_t> shorts = AccessorValues<std::uint16_t>(doc, binary, index, count);
+    return {shorts.begin(), shorts.end()};
+  }
+  return AccessorValues<std::uint32_t>(doc, binary, index, count);
+}
+
+// The scene's ids as a viewer reads them: two streams over the parts'
+// meshes in node order, each part's share recovered from the misses of
+// the predictions in a compact scene.
 std::map<std::string, PartIds> IdsOf(const json& doc, const std::string& binary, std::string* from) {
   std::map<std::string, PartIds> out;
+  const json& extras = doc["scenes"][0]["extras"];
+  EXPECT_TRUE(extras.contains("nodeIds") && extras.contains("elementIds"));
+  if (!extras.contains("nodeIds") || !extras.contains("elementIds")) return out;
+  auto stream = [&](const char* key) {
+    std::vector<std::uint32_t> all;
+    for (const json& a : extras[key]) {
+      const json& accessor = doc["accessors"][a.get<int>()];
+      EXPECT_EQ(accessor["componentType"], 5125);
+      EXPECT_EQ(accessor["type"], "SCALAR");
+      const std::vector<std::uint32_t> items = AccessorValues<std::uint32_t>(doc, binary, a, accessor["count"]);
+      all.insert(all.end(), items.begin(), items.end());
+    }
+    return all;
+  };
+  const std::vector<std::uint32_t> nodes = stream("nodeIds"), elements = stream("elementIds");
+  const bool predicted = extras.value("idCoding", "") == "predicted";
+  *from = extras.value("elementIdsFrom", "");
+  // Items at .. at + count; for predicted ids the misses (the differences
+  // of the stored running sums).
+  auto share = [&](const std::vector<std::uint32_t>& all, std::size_t at, std::size_t count) {
+    std::vector<std::uint32_t> items(count);
+    EXPECT_LE(at + count, all.size());
+    for (std::size_t i = 0; i < count && at + i < all.size(); ++i)
+      items[i] = all[at + i] - (predicted && at + i > 0 ? all[at + i - 1] : 0);
+    return items;
+  };
+  std::size_t node_at = 0, element_at = 0;
   for (const json& node : doc["nodes"]) {
     if (!node.contains("mesh")) continue;
     const json& primitive = doc["meshes"][node["mesh"].get<int>()]["primitives"][0];
-    const json& extras = primitive["extras"];
-    EXPECT_TRUE(extras.contains("nodeIds") && extras.contains("elementIds")) << node["name"];
-    if (!extras.contains("nodeIds") || !extras.contains("elementIds")) continue;
-    for (const char* key : {"nodeIds", "elementIds"}) {
-      const json& a = doc["accessors"][extras[key].get<int>()];
-      EXPECT_EQ(a["componentType"], 5125);
-      EXPECT_EQ(a["type"], "SCALAR");
-    }
+    EXPECT_FALSE(primitive.contains("extras") && primitive["extras"].contains("nodeIds")) << node["name"];
+    const std::size_t vertices = doc["accessors"][primitive["attributes"]["POSITION"].get<int>()]["count"];
+    const std::vector<std::uint32_t> index = IndexOf(doc, binary, primitive);
+    const int corners = primitive.value("mode", 4) == 1 ? 2 : 3;
     PartIds& ids = out[node["name"]];
-    const int n = extras["nodeIds"], e = extras["elementIds"];
-    ids.nodes = AccessorValues<std::uint32_t>(doc, binary, n, doc["accessors"][n]["count"]);
-    ids.elements = AccessorValues<std::uint32_t>(doc, binary, e, doc["accessors"][e]["count"]);
-    *from = extras.value("elementIdsFrom", "");
+    ids.nodes = share(nodes, node_at, vertices);
+    ids.elements = share(elements, element_at, index.size() / corners);
+    if (predicted) RecoverGltfIds({index.data(), index.size() / corners, corners, vertices}, ids.nodes, ids.elements);
+    node_at += vertices;
+    element_at += index.size() / corners;
   }
+  EXPECT_EQ(node_at, nodes.size());
+  EXPECT_EQ(element_at, elements.size());
   return out;
 }
 
@@ -85,17 +126,9 @@ void CheckScene(const json& doc, const std::string& binary, const ModelTables& m
       for (int a = 0; a < 3; ++a)
         ASSERT_NEAR(xyz[3 * i + a], k * model.nodeXYZ[r][a], 1e-4) << node["name"] << " vertex " << i;
     }
-    const int index = primitive["indices"];
-    const std::size_t count = doc["accessors"][index]["count"];
+    const std::vector<std::uint32_t> at = IndexOf(doc, binary, primitive);
     const std::size_t corners = primitive["mode"] == 1 ? 2 : 3;
-    ASSERT_EQ(ids.elements.size() * corners, count) << node["name"];
-    std::vector<std::uint32_t> at(count);
-    if (doc["accessors"][index]["componentType"] == 5123) {
-      const std::vector<std::uint16_t> shorts = AccessorValues<std::uint16_t>(doc, binary, index, count);
-      at.assign(shorts.begin(), shorts.end());
-    } else {
-      at = AccessorValues<std::uint32_t>(doc, binary, index, count);
-    }
+    ASSERT_EQ(ids.elements.size() * corners, at.size()) << node["name"];
     for (std::size_t t = 0; t < ids.elements.size(); ++t) {
       const std::set<std::int32_t> nodes = element_nodes(ids.elements[t]);
       ASSERT_FALSE(nodes.empty()) << node["name"] << " primitive " << t << ": element " << ids.elements[t];
@@ -116,6 +149,84 @@ std::map<std::string, PartIds> Sorted(std::map<std::string, PartIds> ids) {
     std::sort(part.elements.begin(), part.elements.end());
   }
   return ids;
+}
+
+// A regular grid of quadrilaterals, each split in two along its 0-2
+// diagonal, vertices row after row: node ids of another row length than
+// the element ids', as a mesher numbers one part among others.
+struct Grid {
+  std::vector<std::uint32_t> index, nodes, elements;
+};
+Grid RegularGrid(std::uint32_t columns, std::uint32_t rows) {
+  Grid g;
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < columns; ++c) g.nodes.push_back(1000 + 100 * r + c);
+  for (std::uint32_t r = 0; r + 1 < rows; ++r)
+    for (std::uint32_t c = 0; c + 1 < columns; ++c) {
+      const std::uint32_t q[4] = {r * columns + c, r * columns + c + 1, (r + 1) * columns + c + 1, (r + 1) * columns + c};
+      g.index.insert(g.index.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+      const std::uint32_t element = 7 + r * (columns - 1) + c;
+      g.elements.insert(g.elements.end(), {element, element});
+    }
+  return g;
+}
+
+// What the predictions miss, undone, gives the ids back whatever the mesh:
+// lines, ids that wrap past 2^32, a vertex that more primitives share than
+// the predictions look at, a vertex no primitive uses, triangles rotated.
+TEST(GltfIdPredictions, RecoveredIdsAreTheIds) {
+  struct Case {
+    const char* name;
+    Grid mesh;
+    int corners;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"grid", RegularGrid(7, 5), 3});
+  Grid rotated = RegularGrid(4, 4);
+  for (std::size_t t = 0; t < rotated.index.size(); t += 6) std::rotate(&rotated.index[t], &rotated.index[t + 1], &rotated.index[t + 3]);
+  cases.push_back({"rotated triangles", rotated, 3});
+  Grid wrapping = RegularGrid(4, 3);
+  for (std::uint32_t& n : wrapping.nodes) n += 0xffffffffu - 1100;
+  for (std::uint32_t& e : wrapping.elements) e = e * 0x9e3779b9u;
+  cases.push_back({"ids past 2^32", wrapping, 3});
+  Grid fan;  // a hub shared by 40 triangles, then a vertex no triangle uses
+  fan.nodes = {5};
+  for (std::uint32_t i = 0; i < 41; ++i) fan.nodes.push_back(900 - 3 * i);
+  for (std::uint32_t i = 1; i <= 40; ++i) {
+    fan.index.insert(fan.index.end(), {0, i, i + 1});
+    fan.elements.push_back(40000 + (i * 37) % 11);
+  }
+  fan.nodes.push_back(12);
+  cases.push_back({"fan", fan, 3});
+  Grid lines;
+  lines.nodes = {30, 31, 32, 40, 41, 7};
+  lines.index = {0, 1, 1, 2, 3, 4, 4, 0, 5, 5};
+  lines.elements = {3, 4, 9, 10, 10};
+  cases.push_back({"lines", lines, 2});
+  for (const Case& c : cases) {
+    const GltfIdMesh mesh{c.mesh.index.data(), c.mesh.index.size() / c.corners, c.corners, c.mesh.nodes.size()};
+    std::vector<std::uint32_t> nodes = c.mesh.nodes, elements = c.mesh.elements;
+    PredictGltfIds(mesh, nodes, elements);
+    EXPECT_NE(nodes, c.mesh.nodes) << c.name;
+    RecoverGltfIds(mesh, nodes, elements);
+    EXPECT_EQ(nodes, c.mesh.nodes) << c.name;
+    EXPECT_EQ(elements, c.mesh.elements) << c.name;
+  }
+}
+
+// On a regular grid the predictions hit: every vertex from the third row
+// on but the first of its row, and every element id once the first row of
+// elements has shown how ids step along and across rows.
+TEST(GltfIdPredictions, RegularGridLeavesNothingToStore) {
+  const std::uint32_t columns = 9, rows = 6;
+  const Grid g = RegularGrid(columns, rows);
+  std::vector<std::uint32_t> nodes = g.nodes, elements = g.elements;
+  PredictGltfIds({g.index.data(), g.index.size() / 3, 3, nodes.size()}, nodes, elements);
+  for (std::uint32_t v = 2 * columns; v < nodes.size(); ++v)
+    if (v % columns != 0) EXPECT_EQ(nodes[v], 0u) << "vertex " << v;
+  const std::size_t per_row = 2 * (columns - 1);
+  for (std::size_t t = per_row + 2; t < elements.size(); ++t)
+    if (t % per_row != 0) EXPECT_EQ(elements[t], 0u) << "triangle " << t;
 }
 
 class GltfIds : public InTempFolder {

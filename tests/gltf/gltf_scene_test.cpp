@@ -72,7 +72,8 @@ TEST_F(GltfPartSets, EveryPartTakesItsAppearanceFromItsFirstSet) {
     ASSERT_NE(node, nullptr) << c.name;
     const std::vector<double> colour = Colour(doc_, *node);
     ASSERT_EQ(colour.size(), 4u);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], c.colour[i], 1e-12) << c.name;
+    // Readers take colours as floats; the text is the float's.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<float>(colour[i]), static_cast<float>(c.colour[i])) << c.name;
     EXPECT_EQ(colour[3], 1.0) << c.name;
   }
   EXPECT_NE(DistinctColour(1), DistinctColour(2)) << "Door.L and Roof, neighbours, differ";
@@ -98,8 +99,9 @@ TEST_F(GltfPartSets, EveryPartTakesItsAppearanceFromItsFirstSet) {
       "TEXCOORD_0"));
 }
 
-// Nodes, meshes and materials are named by the model file's part names, as
-// they are (characters a VRML name cannot hold included).
+// Nodes are named by the model file's part names, as they are (characters a
+// VRML name cannot hold included), and so is a material only one part
+// draws; parts that look alike (Floor and Hood) share an unnamed one.
 TEST_F(GltfPartSets, PartNodesCarryNumberAndKindAndAPartWithoutElementsHasNoMesh) {
   std::vector<std::string> names;
   for (const json& node : doc_["nodes"])
@@ -108,9 +110,14 @@ TEST_F(GltfPartSets, PartNodesCarryNumberAndKindAndAPartWithoutElementsHasNoMesh
                                              "B#1'{a}<b>&c\\d,e[f]\"g", "Sill"}));
   const json* door = Node(doc_, "Door.L");
   ASSERT_NE(door, nullptr);
-  EXPECT_EQ(doc_["meshes"][(*door)["mesh"].get<int>()]["name"], "Door.L");
-  EXPECT_EQ(doc_["materials"][doc_["meshes"][(*door)["mesh"].get<int>()]["primitives"][0]["material"].get<int>()]["name"],
-            "Door.L");
+  EXPECT_FALSE(doc_["meshes"][(*door)["mesh"].get<int>()].contains("name"));
+  const auto material_of = [&](const char* name) {
+    return doc_["meshes"][(*Node(doc_, name))["mesh"].get<int>()]["primitives"][0]["material"].get<int>();
+  };
+  EXPECT_EQ(doc_["materials"][material_of("Door.L")]["name"], "Door.L");
+  EXPECT_EQ(material_of("Floor"), material_of("Hood"));
+  EXPECT_FALSE(doc_["materials"][material_of("Floor")].contains("name"));
+  EXPECT_NE(material_of("Floor"), material_of("Roof"));
   const json* rail = Node(doc_, "Rail");
   const json* sill = Node(doc_, "Sill");
   ASSERT_TRUE(rail && sill);

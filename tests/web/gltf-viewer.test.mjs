@@ -136,7 +136,9 @@ test("hiding a part hides its groups; All shows everything again", async () => {
 test("the pointer names the part under it; a click hides that part alone", async () => {
   // The middle of a part's box on the screen, at time 0 and on "Fit all":
   // the impactor is a block at one end, the middle of the tube its near
-  // wall; both are drawn in the one batch of faces.
+  // wall; both are drawn in the one batch of faces. The ids for picking
+  // come after the first frame.
+  await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).ids);
   for (const name of ["Impactor", "Tube.middle"]) {
     await page.evaluate(async () => {
       const v = await window.QuarvisGltfViewer.ready;

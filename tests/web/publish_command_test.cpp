@@ -190,7 +190,7 @@ TEST_F(PublishCommandTest, AnEarlierFolderIsReplacedOnlyWhenItIsAPublishedOneAnd
 TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
   const std::vector<std::string> viewer = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
                                            "gltf/build-scene.js", "gltf/from-gltf.js", "gltf/from-record.js",
-                                           "gltf/glb.js", "gltf/increments.js", "gltf/load-record.js", "gltf/load-scene.js",
+                                           "gltf/glb.js", "gltf/ids.js", "gltf/increments.js", "gltf/load-record.js", "gltf/load-scene.js",
                                            "gltf/pick.js", "gltf/read-bytes.js", "gltf/scene-worker.js",
                                            "gltf/upload.js"};
   for (const std::string& f : viewer) Touch("web/" + f);

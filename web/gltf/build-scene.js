@@ -8,6 +8,7 @@
 
 import { GlbError, nodeMatrix, rawShorts, readAccessor, transformPoints } from "./glb.js";
 import { frameWeights, framesFromIncrements, hasIncrements } from "./increments.js";
+import { recoverIds, sceneIds } from "./ids.js";
 
 // A scene this builder does not take (textures, several primitives): the
 // viewer then loads it with three.js's loader.
@@ -40,6 +41,11 @@ export function buildScene(json, views, progress = () => {}) {
 
   const parts = [];
   const faces = [], lines = [];
+  // Ids for picking: the parts' meshes take their share of the scene's
+  // streams in node order.
+  accessor.ids = sceneIds(json, views);
+  accessor.idJobs = [];
+  let nodeAt = 0, elementAt = 0;
   for (const [nodeIndex, node] of partEntries) {
     const mesh = node.mesh !== undefined ? json.meshes[node.mesh] : null;
     const part = { name: node.name ?? "", extras: node.extras, nodeIndex, batch: -1, weights: [] };
@@ -53,7 +59,11 @@ export function buildScene(json, views, progress = () => {}) {
     const mode = primitive.mode ?? 4;
     if (mode !== 4 && mode !== 1) throw new Unsupported("a primitive of mode " + mode);
     part.weights = (mesh.weights ?? (primitive.targets ?? []).map(() => 0)).slice();
-    (mode === 4 ? faces : lines).push({ part, node, primitive, material });
+    (mode === 4 ? faces : lines).push({ part, node, primitive, material, nodeAt, elementAt });
+    nodeAt += accessor.count(primitive.attributes.POSITION);
+    const corners = mode === 4 ? 3 : 2;
+    elementAt += Math.floor((primitive.indices !== undefined ? accessor.count(primitive.indices)
+                                                             : accessor.count(primitive.attributes.POSITION)) / corners);
   }
   const batches = [];
   let done = 0;
@@ -91,6 +101,10 @@ export function buildScene(json, views, progress = () => {}) {
       sceneExtras: json.scenes?.[sceneIndex]?.extras ?? {},
     },
     transfer,
+    // The parts' ids from the scene's streams, made once the record has
+    // gone (recovering a compact scene's takes a while): { list: [{ batch,
+    // entry, nodeIds, elementIds, elementIdsFrom }] for attachIds, transfer }.
+    recoverIds: () => recoverIds(accessor.ids, accessor.idJobs),
   };
 }
 
@@ -120,7 +134,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
   const targetData = new Float32Array(targetSize);
   const increments = hasIncrements(accessor.json.animations?.[0]?.extras);
   let targetAt = 0;
-  list.forEach(({ part, node, primitive, material }, k) => {
+  list.forEach(({ part, node, primitive, material, nodeAt, elementAt }, k) => {
     const e = entries[k];
     const m = nodeMatrix(node);
     const points = base.subarray(3 * e.vStart, 3 * (e.vStart + e.vCount));
@@ -147,19 +161,22 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
       colours[i + 1] = g;
       colours[i + 2] = b;
     }
+    const index = primitive.indices !== undefined ? accessor(primitive.indices, true).array
+                                                  : Uint32Array.from({ length: e.iCount }, (_, i) => i);
+    for (let i = 0; i < e.iCount; ++i) allIndices[e.iStart + i] = e.vStart + index[i];
     // Ids for picking: the node number of each vertex, the element of each
-    // triangle or line (gltf_ids.h).
-    const ids = primitive.extras ?? {};
-    if (ids.nodeIds !== undefined) e.nodeIds = accessor(ids.nodeIds, true).array;
-    if (ids.elementIds !== undefined) {
-      e.elementIds = accessor(ids.elementIds, true).array;
-      e.elementIdsFrom = ids.elementIdsFrom ?? "";
-    }
-    if (primitive.indices !== undefined) {
-      const index = accessor(primitive.indices, true).array;
-      for (let i = 0; i < e.iCount; ++i) allIndices[e.iStart + i] = e.vStart + index[i];
+    // triangle or line (gltf_ids.h); a scene written before the streams
+    // names its ids in the primitive's extras.
+    if (accessor.ids) {
+      accessor.idJobs.push({ batch: batchIndex, entry: k, nodeAt, elementAt, vertices: e.vCount, index,
+                             corners: isLines ? 2 : 3 });
     } else {
-      for (let i = 0; i < e.iCount; ++i) allIndices[e.iStart + i] = e.vStart + i;
+      const ids = primitive.extras ?? {};
+      if (ids.nodeIds !== undefined) e.nodeIds = accessor(ids.nodeIds, true).array;
+      if (ids.elementIds !== undefined) {
+        e.elementIds = accessor(ids.elementIds, true).array;
+        e.elementIdsFrom = ids.elementIdsFrom ?? "";
+      }
     }
     part.batch = batchIndex;
     part.entry = k;

@@ -1,8 +1,10 @@
 // Loads a glTF scene for the viewer off the main thread: a worker reads,
 // decodes and builds it (scene-worker.js). Where no worker can start (a
 // page opened from a file in some browsers), the same steps run on the
-// page. Resolves with { record } or { unsupported } (a scene for three.js's
-// loader); onProgress(stage, done, total).
+// page. Resolves with { record, ids } or { unsupported } (a scene for
+// three.js's loader); ids() makes the parts' ids for picking (a promise of
+// attachIds's list), asked for once the first frame is shown: recovering
+// a compact scene's takes a while. onProgress(stage, done, total).
 
 import { readBytes } from "./read-bytes.js";
 
@@ -15,19 +17,31 @@ function inWorker(url, decoderUrl, onProgress) {
       resolve(null);
       return;
     }
-    let heard = false;
+    let heard = false, record = false, idsDone, idsFailed;
+    const promised = new Promise((done, failed) => ((idsDone = done), (idsFailed = failed)));
+    const ids = () => {
+      worker.postMessage({ ids: true });
+      return promised;
+    };
     worker.onmessage = ({ data }) => {
       heard = true;
       if (data.stage) return onProgress(data.stage, data.done, data.total);
+      if (data.record) {
+        record = true;
+        return resolve({ record: data.record, ids });
+      }
       worker.terminate();
-      if (data.error) reject(new Error(data.error));
+      if (data.ids) idsDone(data.ids);
+      else if (data.error && record) idsFailed(new Error(data.error));
+      else if (data.error) reject(new Error(data.error));
       else resolve(data);
     };
     // A worker that cannot start says so before its first message.
     worker.onerror = (e) => {
       e.preventDefault();
       worker.terminate();
-      if (heard) reject(new Error(e.message || "the scene's worker failed"));
+      if (record) idsFailed(new Error(e.message || "the scene's worker failed"));
+      else if (heard) reject(new Error(e.message || "the scene's worker failed"));
       else resolve(null);
     };
     worker.postMessage({ url, decoderUrl });
@@ -40,8 +54,8 @@ async function onPage(url, decoderUrl, onProgress) {
   const pause = () => new Promise((r) => setTimeout(r, 0));
   await pause();
   try {
-    const { record } = await loadRecord(bytes, decoderUrl, (stage, done, total) => onProgress(stage, done, total));
-    return { record };
+    const { record, recoverIds } = await loadRecord(bytes, decoderUrl, (stage, done, total) => onProgress(stage, done, total));
+    return { record, ids: () => pause().then(() => recoverIds().list) };
   } catch (e) {
     if (e.name === "Unsupported") return { unsupported: e.message };
     throw e;
