@@ -360,11 +360,19 @@ void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
   state.float_positions.resize(nodes);
   if (nodes == 0) return;
   float* xyz = state.float_positions.front().data();
-  file_->ReadInto(at.offset + positions_word_ * 4, 12 * nodes, xyz, "a state's node positions");
-  HostFloats(format_, xyz, 3 * nodes);
-  // A word whose exponent bits are all set is an infinity or a NaN.
+  // Read in slices that stay in the cache while they are checked, rather
+  // than checking the whole state in a second pass over memory.
+  constexpr std::size_t kSlice = 1 << 16;
   bool any_bad = false;
-  for (std::size_t i = 0; i < 3 * nodes; ++i) any_bad |= (std::bit_cast<std::uint32_t>(xyz[i]) & 0x7f800000u) == 0x7f800000u;
+  for (std::size_t first = 0; first < 3 * nodes; first += kSlice) {
+    const std::size_t count = std::min(kSlice, 3 * nodes - first);
+    float* slice = xyz + first;
+    file_->ReadInto(at.offset + (positions_word_ + first) * 4, 4 * count, slice, "a state's node positions");
+    HostFloats(format_, slice, count);
+    // A word whose exponent bits are all set is an infinity or a NaN.
+    for (std::size_t i = 0; i < count; ++i)
+      any_bad |= (std::bit_cast<std::uint32_t>(slice[i]) & 0x7f800000u) == 0x7f800000u;
+  }
   if (!any_bad) return;
   const std::size_t bad = static_cast<std::size_t>(std::find_if(xyz, xyz + 3 * nodes, [](float v) { return !std::isfinite(v); }) - xyz);
   Fail(members_[at.member], at.offset + (positions_word_ + bad) * 4,
