@@ -1,10 +1,15 @@
 #include "scene/ordered_chunks.h"
 
+#include <algorithm>
+
 #include "common/worker_threads.h"
 
 namespace quarvis {
 
-OrderedChunks::OrderedChunks(TextOutput& out, unsigned threads) : out_(out), in_flight_limit_(3 * threads + 2) {
+// Enough pieces in flight to keep the workers busy while the output writes
+// a large block to the disk (8 MB, see TextFileWriter).
+OrderedChunks::OrderedChunks(TextOutput& out, unsigned threads)
+    : out_(out), in_flight_limit_(std::max(3 * threads + 2, 24u)) {
   // Fewer workers when the system cannot start them all; with none,
   // Submit formats each piece itself.
   if (threads > 1)
