@@ -7,6 +7,7 @@
 #include "common/open_failure.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
+#include "common/uninitialized_allocator.h"
 #include "common/worker_threads.h"
 #include "gltf/gltf_writer.h"
 #include "model/animation_frames.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace quarvis {
 
@@ -95,11 +97,19 @@ constexpr std::size_t kPieceBytes = 1 << 20;
 // Bytes of one point line, for the sizes of the pieces.
 constexpr std::size_t kPointLineBytes = 70;
 
+// The frames the scene writers take: a store of each part's frames, or every
+// node record's positions per frame (read beside the part building).
+struct SceneFrames {
+  const PartFrames* by_part = nullptr;
+  const Vec3* by_record = nullptr;  // frame after frame
+  std::size_t records = 0;          // points of a frame in by_record
+  bool Any() const { return by_part || by_record; }
+};
+
 class SceneSequence {
  public:
   SceneSequence(TextOutput& out, const SceneWriters& writers, const ModelTables& model,
-                std::vector<PartGeometry>& parts, double k, const std::vector<double>* times,
-                const PartFrames* frames)
+                std::vector<PartGeometry>& parts, double k, const std::vector<double>* times, SceneFrames frames)
       : out_(out), w_(writers), model_(model), parts_(parts), k_(k), frames_(frames),
         times_(times ? *times : kNoFrames) {
     std::size_t largest = 0;
@@ -164,34 +174,43 @@ class SceneSequence {
           else
             w_.part(out, part, 2, initial, times_, k_);
           w_.part(out, part, 3, initial, times_, k_);
-          if (frames_) w_.part(out, part, 4, initial, times_, k_);
+          if (frames_.Any()) w_.part(out, part, 4, initial, times_, k_);
         },
         n * kPointLineBytes + part.faces.size() * 30);
-    if (frames_) {
+    if (frames_.Any()) {
       // The part's frames, frame after frame; mapped from a file they are
       // held by the pieces that write them.
-      const std::shared_ptr<const Vec3> held = frames_->Part(p, error);
-      if (!held) return false;
-      const Vec3* points = held.get();
+      std::shared_ptr<const Vec3> held;
+      if (frames_.by_part) {
+        held = frames_.by_part->Part(p, error);
+        if (!held) return false;
+      }
       const std::size_t frame_count = times_.size();
       const std::size_t per_piece = std::max<std::size_t>(1, kPieceBytes / (n * kPointLineBytes + 1));
       for (std::size_t t = 0; t < frame_count; t += per_piece) {
         const std::size_t last = std::min(frame_count, t + per_piece);
         Add(chunks,
-            [this, &part, points, n, t, last, held](TextOutput& out) {
+            [this, &part, n, t, last, held](TextOutput& out) {
               for (std::size_t f = t; f < last; ++f)
-                w_.part(out, part, 5, PointTable{points + f * n, in_order_.data()}, times_, k_);
+                w_.part(out, part, 5, FramePoints(part, held.get(), n, f), times_, k_);
             },
             (last - t) * n * kPointLineBytes);
       }
     }
     Add(chunks,
         [this, &part, initial](TextOutput& out) {
-          if (frames_) w_.part(out, part, 6, initial, times_, k_);
+          if (frames_.Any()) w_.part(out, part, 6, initial, times_, k_);
           w_.part(out, part, 7, initial, times_, k_);
         },
         0);
     return true;
+  }
+
+  // Frame f of a part of n points, from its block in the part store or from
+  // the frame of every record.
+  PointTable FramePoints(const PartGeometry& part, const Vec3* block, std::size_t n, std::size_t f) const {
+    if (frames_.by_record) return {frames_.by_record + f * frames_.records, part.records.data()};
+    return {block + f * n, in_order_.data()};
   }
 
   static inline const std::vector<double> kNoFrames;
@@ -201,12 +220,46 @@ class SceneSequence {
   const ModelTables& model_;
   std::vector<PartGeometry>& parts_;
   double k_;
-  const PartFrames* frames_;
+  SceneFrames frames_;
   const std::vector<double>& times_;
   std::vector<std::int32_t> in_order_;  // 0, 1, 2, ...: points of a frame block in order
   std::vector<Piece> batch_;
   std::size_t batch_bytes_ = 0;
 };
+
+// The history read while the parts are built: every node record's position
+// in every frame, as the surface is not known yet.
+struct RecordFrameReading {
+  bool ok = false;
+  std::vector<double> time;
+  // Frame after frame; not zero-filled, as every frame is stored before it is read.
+  std::vector<Vec3, UninitializedAllocator<Vec3>> points;
+  InputError error;
+  std::string cut_notice;
+};
+
+// Whether the frames of every node record fit in memory_budget bytes.
+bool RecordFramesFit(const ModelTables& model, std::uint64_t memory_budget) {
+  const std::uint64_t frames = static_cast<std::uint64_t>(model.NTIM) + 1;
+  return model.nodeXYZ.size() * frames * sizeof(Vec3) <= memory_budget;
+}
+
+void ReadRecordFrames(const std::string& history_path, const ModelTables& model, double scale, bool strict,
+                      RecordFrameReading& reading) {
+  const std::size_t records = model.nodeXYZ.size();
+  std::vector<std::int32_t> every_record(records);
+  for (std::size_t r = 0; r < records; ++r) every_record[r] = static_cast<std::int32_t>(r);
+  const std::size_t frames = static_cast<std::size_t>(model.NTIM) + 1;
+  ReserveLarge(reading.points, records * frames);
+  reading.points.resize(records * frames);
+  reading.ok = ReadAnimationFrames(
+      history_path, model, every_record, scale, reading.time,
+      [&](std::size_t t, const std::vector<Vec3>& points) {
+        std::copy(points.begin(), points.end(), reading.points.begin() + static_cast<std::ptrdiff_t>(t * records));
+        return true;
+      },
+      reading.error, strict, &reading.cut_notice);
+}
 
 // The box of a frame's count points (point(i) gives each) times k: lo, hi
 // (empty: +inf, -inf).
@@ -299,7 +352,28 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
 
   const Dimension dimension = ComputeDimension(model.nodeXYZ);
   const double k = object_size / CharacteristicLength(dimension);
-  std::vector<PartGeometry> parts = BuildPartGeometry(model, log);
+  // A VRML or X3D scene's history is read on a thread of its own while the
+  // parts are built, when the frames of every node record fit the frame
+  // memory; else after, for the nodes the parts draw. Its faults are
+  // reported where the reading after would report them.
+  RecordFrameReading early;
+  const std::string early_path = history_file.empty() ? std::string() : ResolveInputPath(history_file);
+  const bool read_early = conversion_option == 2 && (browser_option == 1 || browser_option == 2) &&
+                          options.results.empty() && !early_path.empty() &&
+                          RecordFramesFit(model, options.frame_memory) && LineReader().Open(early_path);
+  std::vector<PartGeometry> parts;
+  {
+    std::thread reader;
+    struct Join {
+      std::thread& thread;
+      ~Join() {
+        if (thread.joinable()) thread.join();
+      }
+    } join{reader};
+    auto read_history = [&] { ReadRecordFrames(early_path, model, scale_factor, options.strict, early); };
+    if (read_early && !(WorkerThreads() > 1 && TryStartThread(reader, read_history))) read_history();
+    parts = BuildPartGeometry(model, log);
+  }
   result.parts = static_cast<std::int64_t>(parts.size());
   for (const PartGeometry& part : parts) {
     result.faces += part.number_SF();
@@ -358,7 +432,8 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::size_t frame_count = static_cast<std::size_t>(model.NTIM) + 1;
       // The glTF writer's store keeps the frames as a d3plot state wrote
       // them when the reading gives them so; it is opened once that is known.
-      if (browser_option != 3 && !part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
+      if (browser_option != 3 && !read_early &&
+          !part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
         working_on("scene file", scene_path);
         log.Write(store_error);
         return finish(false);
@@ -428,6 +503,11 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                       " elements of the model file have no element of the database with their nodes; they give no "
                       "element values");
         }
+      } else if (read_early) {
+        read = early.ok;
+        error = early.error;
+        cut_notice = early.cut_notice;
+        frame_time = early.time;
       } else {
         read = ReadAnimationFrames(history_path, model, surface, scale_factor, frame_time,
                                    [&](std::size_t t, const std::vector<Vec3>& points) {
@@ -472,15 +552,20 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
       working_on("scene file", scene_path);
       const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
-      TextFileWriter out(scene_path);
+      // Hundreds of megabytes of text: written past the page cache.
+      TextFileWriter out(scene_path, TextFileWriter::Caching::kBypass);
       if (!out.Open()) {
         log.Write("outVRF file open fail !! " + out.Error());
         return finish(false);
       }
       const bool dynamic = conversion_option == 2;
       std::string frames_error;
-      if (!SceneSequence(out, writers, model, parts, k, dynamic ? &frame_time : nullptr,
-                         dynamic ? &part_frames : nullptr)
+      SceneFrames frames;
+      if (dynamic && read_early)
+        frames = {nullptr, early.points.data(), model.nodeXYZ.size()};
+      else if (dynamic)
+        frames.by_part = &part_frames;
+      if (!SceneSequence(out, writers, model, parts, k, dynamic ? &frame_time : nullptr, frames)
                .Write(scene, log, frames_error)) {
         log.Write(frames_error);
         return finish(false);
