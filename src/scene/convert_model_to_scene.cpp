@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -244,22 +245,65 @@ bool RecordFramesFit(const ModelTables& model, std::uint64_t memory_budget) {
   return model.nodeXYZ.size() * frames * sizeof(Vec3) <= memory_budget;
 }
 
+// spacing_ready: see FrameStateReading.
 void ReadRecordFrames(const std::string& history_path, const ModelTables& model, double scale, bool strict,
-                      RecordFrameReading& reading) {
+                      const std::function<bool()>& spacing_ready, RecordFrameReading& reading) {
   const std::size_t records = model.nodeXYZ.size();
   std::vector<std::int32_t> every_record(records);
   for (std::size_t r = 0; r < records; ++r) every_record[r] = static_cast<std::int32_t>(r);
   const std::size_t frames = static_cast<std::size_t>(model.NTIM) + 1;
   ReserveLarge(reading.points, records * frames);
   reading.points.resize(records * frames);
-  reading.ok = ReadAnimationFrames(
+  FrameStateReading how;
+  how.spacing_ready = spacing_ready;
+  reading.ok = ReadAnimationFrameStates(
       history_path, model, every_record, scale, reading.time,
-      [&](std::size_t t, const std::vector<Vec3>& points) {
+      [&](std::size_t t, const std::vector<Vec3>& points, const FrameState&) {
         std::copy(points.begin(), points.end(), reading.points.begin() + static_cast<std::ptrdiff_t>(t * records));
         return true;
       },
-      reading.error, strict, &reading.cut_notice);
+      how, reading.error, strict, &reading.cut_notice);
 }
+
+// A VRML or X3D scene's history read on a thread of its own from the moment
+// the model file's nodes are read, while the rest of the model file is read
+// and the parts are built. The spacing factors come last in the model file:
+// the reading waits for them before it passes over a state, and stops there
+// when the model file turns out broken.
+class EarlyHistory {
+ public:
+  explicit EarlyHistory(RecordFrameReading& reading) : reading_(reading) {}
+  ~EarlyHistory() { Finish(false); }
+  EarlyHistory(const EarlyHistory&) = delete;
+  EarlyHistory& operator=(const EarlyHistory&) = delete;
+
+  // False when no second thread is to be had: the caller reads it later.
+  bool Start(const std::string& path, const ModelTables& model, double scale, bool strict) {
+    if (WorkerThreads() < 2) return false;
+    model_ok_ = model_read_.get_future().share();
+    return TryStartThread(thread_, [this, path, &model, scale, strict] {
+      ReadRecordFrames(path, model, scale, strict, [this] { return model_ok_.get(); }, reading_);
+    });
+  }
+  // Whether the model file was read whole and sound (told once).
+  void ModelRead(bool ok) {
+    if (told_) return;
+    told_ = true;
+    model_read_.set_value(ok);
+  }
+  // Waits for the reading.
+  void Finish(bool model_ok) {
+    ModelRead(model_ok);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  RecordFrameReading& reading_;
+  std::promise<bool> model_read_;
+  std::shared_future<bool> model_ok_;
+  bool told_ = false;
+  std::thread thread_;
+};
 
 // The box of a frame's count points (point(i) gives each) times k: lo, hi
 // (empty: +inf, -inf).
@@ -335,10 +379,26 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
     result.failure = {role, file, log.Messages().size()};
   };
 
+  // A VRML or X3D scene's history is read beside the rest of Step 1's
+  // reading, into the frames of every node record, when they fit the frame
+  // memory (else after, for the nodes the parts draw). Its faults are
+  // reported where the reading after would report them.
+  const std::string early_path = history_file.empty() ? std::string() : ResolveInputPath(history_file);
+  const bool may_read_early = conversion_option == 2 && (browser_option == 1 || browser_option == 2) &&
+                              options.results.empty() && !early_path.empty() && LineReader().Open(early_path);
+  bool read_early = false, started_early = false;
+  // Declared before the reading, which uses them until it is joined.
   ModelTables model;
+  RecordFrameReading early;
+  EarlyHistory early_history(early);
+
   InputError error;
   working_on("model file", ResolveInputPath(output_base + ".dat"));
-  switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error)) {
+  const auto nodes_read = [&] {
+    read_early = may_read_early && RecordFramesFit(model, options.frame_memory);
+    started_early = read_early && early_history.Start(early_path, model, scale_factor, options.strict);
+  };
+  switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error, nodes_read)) {
     case ModelReadStatus::kCannotOpen:
       log.Write("inDAT file open fail !!");
       log.Write(ReadFailure(ResolveInputPath(output_base + ".dat")));
@@ -347,33 +407,15 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       log.Write(error.Text());
       return finish(false);
     case ModelReadStatus::kOk:
+      early_history.ModelRead(true);
       break;
   }
 
   const Dimension dimension = ComputeDimension(model.nodeXYZ);
   const double k = object_size / CharacteristicLength(dimension);
-  // A VRML or X3D scene's history is read on a thread of its own while the
-  // parts are built, when the frames of every node record fit the frame
-  // memory; else after, for the nodes the parts draw. Its faults are
-  // reported where the reading after would report them.
-  RecordFrameReading early;
-  const std::string early_path = history_file.empty() ? std::string() : ResolveInputPath(history_file);
-  const bool read_early = conversion_option == 2 && (browser_option == 1 || browser_option == 2) &&
-                          options.results.empty() && !early_path.empty() &&
-                          RecordFramesFit(model, options.frame_memory) && LineReader().Open(early_path);
-  std::vector<PartGeometry> parts;
-  {
-    std::thread reader;
-    struct Join {
-      std::thread& thread;
-      ~Join() {
-        if (thread.joinable()) thread.join();
-      }
-    } join{reader};
-    auto read_history = [&] { ReadRecordFrames(early_path, model, scale_factor, options.strict, early); };
-    if (read_early && !(WorkerThreads() > 1 && TryStartThread(reader, read_history))) read_history();
-    parts = BuildPartGeometry(model, log);
-  }
+  if (read_early && !started_early) ReadRecordFrames(early_path, model, scale_factor, options.strict, nullptr, early);
+  std::vector<PartGeometry> parts = BuildPartGeometry(model, log);
+  early_history.Finish(true);
   result.parts = static_cast<std::int64_t>(parts.size());
   for (const PartGeometry& part : parts) {
     result.faces += part.number_SF();
