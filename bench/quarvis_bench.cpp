@@ -90,8 +90,28 @@ std::vector<Stage> Stages() {
   };
 }
 
+// Writes dirty pages out and empties the page cache, so that a run reads
+// its inputs from the disk and finds free memory as on a fresh start; false
+// when the system does not let this process (not root).
+bool DropPageCache() {
+  ::sync();
+  std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("1\n", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// The load average of the last minute, as /proc/loadavg gives it.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string first;
+  in >> first;
+  return first.empty() ? "-" : first;
+}
+
 struct RunResult {
   bool ok = false;
+  std::string load;  // before the run
   int exit_code = -1;
   double seconds = 0;
   double peak_mb = 0;  // resident set, MiB
@@ -111,6 +131,7 @@ RunResult Run(const std::vector<std::string>& argv, const fs::path& error_file) 
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  const std::string load = LoadAverage();
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) {
@@ -138,6 +159,7 @@ RunResult Run(const std::vector<std::string>& argv, const fs::path& error_file) 
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.load = load;
   r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
   r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
@@ -198,7 +220,7 @@ bool ParseSizes(std::string_view text, std::vector<long long>& sizes) {
 
 const char* const kUsage =
     "usage: quarvis-bench [--work DIR] [--sizes N,N,...] [--decks KIND,...] [--stages NAME,...] [--states S]\n"
-    "                     [--repeat R] [--regenerate] [--baseline QUARVIS] [--threads N]\n"
+    "                     [--repeat R] [--regenerate] [--baseline QUARVIS] [--threads N] [--drop-caches]\n"
     "\n"
     "  --work DIR     folder for the generated models and outputs (default " QUARVIS_BENCH_WORK_DIR ")\n"
     "  --sizes LIST   element counts of the models (default 10000,100000,1000000)\n"
@@ -214,7 +236,8 @@ const char* const kUsage =
     "  --baseline BIN another quarvis build (e.g. of an earlier commit): each stage runs\n"
     "                 with it and with this build in turn, a row each, and their outputs\n"
     "                 must be the same bytes\n"
-    "  --threads N    passed to this build's commands (the baseline runs with its defaults)\n";
+    "  --threads N    passed to this build's commands (the baseline runs with its defaults)\n"
+    "  --drop-caches  empty the page cache before every measured run (needs root)\n";
 
 }  // namespace
 
@@ -222,7 +245,7 @@ int main(int argc, char** argv) {
   fs::path work = QUARVIS_BENCH_WORK_DIR;
   std::vector<long long> sizes = {10000, 100000, 1000000};
   int states = 20, repeat = 1;
-  bool regenerate = false;
+  bool regenerate = false, drop_caches = false;
   fs::path baseline;
   int threads = 0;
   std::vector<std::string> selected;  // stage names; empty: all
@@ -235,6 +258,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--regenerate") {
       regenerate = true;
+    } else if (a == "--drop-caches") {
+      drop_caches = true;
     } else if (a == "--baseline" && has_value) {
       baseline = fs::absolute(argv[++i]);
     } else if (a == "--threads" && has_value) {
@@ -290,10 +315,11 @@ int main(int argc, char** argv) {
       "input MB: 10^6 bytes of the stage's input (step0: deck + history, step1: model file + history)\n"
       "out MB: 10^6 bytes written (model file or scene); step1-st is the static scene, step1 the dynamic one\n"
       "cpu s: user and system time of the stage; MB/s: input MB over wall time (over cpu s in brackets)\n"
-      "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n\n",
-      work.c_str(), states);
-  std::printf("%-10s %-14s %10s %10s %9s %8s %8s %9s %9s %9s %10s %9s %s\n", "stage", "deck", "model", "input MB",
-              "wall s", "cpu s", "MB/s", "(cpu)", "out MB", "peak MB", "elements", "deleted",
+      "peak MB: maximum resident set in MiB; elements, deleted: from the command's summary\n"
+      "load: the load average of the last minute before the run reported%s\n\n",
+      work.c_str(), states, drop_caches ? "; the page cache emptied before every run" : "");
+  std::printf("%-10s %-14s %10s %10s %9s %8s %8s %9s %9s %9s %10s %9s %6s %s\n", "stage", "deck", "model", "input MB",
+              "wall s", "cpu s", "MB/s", "(cpu)", "out MB", "peak MB", "elements", "deleted", "load",
               baseline.empty() ? "" : "build");
   std::fflush(stdout);
   int failures = 0;
@@ -319,9 +345,9 @@ int main(int argc, char** argv) {
           continue;
         }
         double mb = static_cast<double>(fs::file_size(m.deck) + fs::file_size(m.history)) / 1e6;
-        std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9s %9.1f %10s %9s\n", "generate",
+        std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9s %9.1f %10s %9s %6s\n", "generate",
                     deck_kind.c_str(), size, mb, g.seconds, g.cpu_seconds, mb / g.seconds, mb / g.cpu_seconds, "-",
-                    g.peak_mb, "-", "-");
+                    g.peak_mb, "-", "-", g.load.c_str());
         std::fflush(stdout);
       }
       for (const Stage& stage : Stages()) {
@@ -350,8 +376,15 @@ int main(int argc, char** argv) {
         std::optional<RunResult> best, best_before;
         std::vector<std::string> command = stage.command(m);
         if (threads > 0) command.insert(command.end(), {"--threads", std::to_string(threads)});
+        auto drop = [&] {
+          if (drop_caches && !DropPageCache()) {
+            std::fprintf(stderr, "quarvis-bench: cannot empty the page cache (not root?): runs go on without\n");
+            drop_caches = false;
+          }
+        };
         for (int r = 0; r < repeat; ++r) {
           if (!baseline.empty()) {
+            drop();
             std::vector<std::string> before_command = stage.command(m);
             before_command[0] = baseline.string();
             RunResult run = Run(before_command, err.string() + ".before");
@@ -365,6 +398,7 @@ int main(int argc, char** argv) {
             for (const fs::path& p : stage.outputs(m)) fs::rename(p, p.string() + ".before", ec);
             if (!best_before || run.seconds < best_before->seconds) best_before = std::move(run);
           }
+          drop();
           RunResult run = Run(command, err);
           if (!run.ok) {
             std::fprintf(stderr, "quarvis-bench: %s on %s failed (exit %d), see %s\n", stage.name.c_str(),
@@ -380,11 +414,11 @@ int main(int argc, char** argv) {
         for (const fs::path& p : stage.outputs(m)) output_bytes += fs::file_size(p, ec);
         const double output_mb = static_cast<double>(output_bytes) / 1e6;
         auto print_row = [&](const RunResult& run, const char* build) {
-          std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9.1f %9.1f %10s %9s %s\n",
+          std::printf("%-10s %-14s %10lld %10.1f %9.2f %8.2f %8.1f %9.1f %9.1f %9.1f %10s %9s %6s %s\n",
                       stage.name.c_str(), deck_kind.c_str(), size, input_mb, run.seconds, run.cpu_seconds,
                       input_mb / run.seconds, input_mb / run.cpu_seconds, output_mb, run.peak_mb,
                       Field(SummaryValue(run.out, "elements")).c_str(),
-                      Field(SummaryValue(run.out, "deleted elements")).c_str(), build);
+                      Field(SummaryValue(run.out, "deleted elements")).c_str(), run.load.c_str(), build);
         };
         if (best_before) {
           bool same = true;

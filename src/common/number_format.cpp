@@ -1,5 +1,6 @@
 #include "common/number_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -81,6 +82,26 @@ int SixDigitText(std::uint32_t digits, char d[6]) {
   return last;
 }
 
+// The six digits 100000..999999 as text in the low six bytes of a word, the
+// first digit lowest (the byte order the word is stored in).
+static_assert(std::endian::native == std::endian::little, "digit words are stored low byte first");
+std::uint64_t SixDigitWord(std::uint32_t digits) {
+  const std::uint32_t high = digits / 10000, rest = digits % 10000;
+  char d[8] = {};
+  std::memcpy(d, kDigitPairs + 2 * high, 2);
+  std::memcpy(d + 2, kDigitPairs + 2 * (rest / 100), 2);
+  std::memcpy(d + 4, kDigitPairs + 2 * (rest % 100), 2);
+  std::uint64_t word;
+  std::memcpy(&word, d, sizeof word);
+  return word;
+}
+
+// The position of the last digit of a digit word that is not a trailing
+// zero: the highest byte that is not '0' (the first digit never is).
+int LastSignificant(std::uint64_t word) {
+  return (63 - std::countl_zero(word ^ 0x0000303030303030ull)) / 8;
+}
+
 // The length of what WriteSixDigits writes.
 int SixDigitLength(bool negative, int e, int last) {
   const int sign = negative ? 1 : 0;
@@ -141,6 +162,30 @@ char* WriteGeneralRightAligned(char* buf, double v, int width) {
   const double a = std::fabs(v);
   int e = 0;
   std::uint32_t digits = 0;
+  if (a != 0.0 && width <= 24 && SixDigits(a, e, digits) && e >= -4 && e < 6) {
+    // Plain notation, the common case: the digits go out as one word with
+    // the point put in (e >= 0) or after "0." and leading zeros (e < 0),
+    // without a branch per digit. Whole words are stored; the bytes past
+    // the text lie within the 32 chars of buf.
+    const std::uint64_t word = SixDigitWord(digits);
+    const int last = LastSignificant(word);
+    const int sign = v < 0 ? 1 : 0;
+    const int length = sign + (e >= 0 ? (last > e ? last + 2 : e + 1) : 2 - e + last);
+    char* p = buf + (length < width ? width - length : 0);
+    std::memset(buf, ' ', 24);
+    *p = '-';  // overwritten by the digits when the value is positive
+    p += sign;
+    if (e >= 0) {
+      const int point = 8 * (e + 1);
+      const std::uint64_t whole = word & ((std::uint64_t{1} << point) - 1);
+      const std::uint64_t text = whole | (std::uint64_t{'.'} << point) | ((word ^ whole) << 8);
+      std::memcpy(p, &text, sizeof text);
+    } else {
+      std::memcpy(p, "0.000000", 8);
+      std::memcpy(p + 1 - e, &word, sizeof word);
+    }
+    return buf + (length < width ? width : length);
+  }
   if (a == 0.0 && width <= 24) {
     // Zero, frequent among coordinates: "0", or "-0" as %g writes negative zero.
     const int length = std::signbit(v) ? 2 : 1;

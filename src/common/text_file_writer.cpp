@@ -16,7 +16,8 @@ std::string ErrnoText(const char* what, const std::string& path) {
 }
 }  // namespace
 
-TextFileWriter::TextFileWriter(std::string target_path) : target_(std::move(target_path)) {}
+TextFileWriter::TextFileWriter(std::string target_path, Caching caching)
+    : target_(std::move(target_path)), caching_(caching) {}
 
 TextFileWriter::~TextFileWriter() { Discard(); }
 
@@ -34,7 +35,17 @@ bool TextFileWriter::Open() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0) {
+      // Direct writes where the file system takes them (fcntl refuses
+      // O_DIRECT where it does not); else the text goes through the cache.
+      if (caching_ == Caching::kBypass) {
+        block_.reset(static_cast<char*>(std::aligned_alloc(kAlign, kAlignedBlock)));
+        const int flags = ::fcntl(fd_, F_GETFL);
+        bypass_ = block_ && flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+        if (!bypass_) block_.reset();
+      }
+      return true;
+    }
     if (errno != EEXIST) break;
   }
   error_ = ErrnoText("cannot create", temp_);
@@ -43,11 +54,46 @@ bool TextFileWriter::Open() {
 }
 
 void TextFileWriter::Drain() {
-  WriteAll(buffer_.data(), buffer_.size());
+  if (bypass_)
+    Stage(buffer_.data(), buffer_.size());
+  else
+    WriteAll(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
+void TextFileWriter::Stage(const char* p, std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, kAlignedBlock - staged_);
+    std::memcpy(block_.get() + staged_, p, n);
+    staged_ += n, p += n, size -= n;
+    if (staged_ == kAlignedBlock) {
+      WriteAll(block_.get(), staged_);
+      staged_ = 0;
+    }
+  }
+}
+
+bool TextFileWriter::DropDirect() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  return flags >= 0 && (flags & O_DIRECT) && ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) == 0;
+}
+
+void TextFileWriter::EndBypass() {
+  if (!bypass_) return;
+  bypass_ = false;
+  // The last, partial block: a direct write would have to be padded.
+  DropDirect();
+  WriteAll(block_.get(), staged_);
+  staged_ = 0;
+  block_.reset();
+}
+
 void TextFileWriter::PutBlock(std::string_view text) {
+  if (bypass_) {
+    Drain();
+    Stage(text.data(), text.size());
+    return;
+  }
   // A block of some size goes to the file as it is: copying it into the
   // buffer first would cost a pass over every byte of a large scene.
   if (text.size() < kDirectBlock) {
@@ -60,6 +106,7 @@ void TextFileWriter::PutBlock(std::string_view text) {
 
 bool TextFileWriter::PutFileContents(int from_fd, std::uint64_t size, std::string& read_error) {
   Drain();
+  EndBypass();
   loff_t from = 0;
   bool kernel_copy = true;
   std::string block;
@@ -92,7 +139,12 @@ void TextFileWriter::WriteAll(const char* p, std::size_t left) {
   while (left > 0 && fd_ >= 0 && error_.empty()) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      const int failure = errno;
+      if (failure == EINTR) continue;
+      // A direct write the file system does not take as it is (a partial
+      // write left the file off the alignment): the rest goes through the cache.
+      if (failure == EINVAL && DropDirect()) continue;
+      errno = failure;
       error_ = ErrnoText("cannot write", target_);
       break;
     }
@@ -107,6 +159,7 @@ bool TextFileWriter::Commit() {
     return false;
   }
   Drain();
+  EndBypass();
   if (::close(fd_) != 0 && error_.empty()) error_ = ErrnoText("cannot write", target_);
   fd_ = -1;
   if (error_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {

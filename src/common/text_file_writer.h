@@ -6,8 +6,17 @@
 // content, and a writer destroyed without Commit() removes its temporary
 // file. Every write error (disk full, file size limit) is detected and makes
 // Commit() fail.
+//
+// An output of hundreds of megabytes (a scene) may be written past the page
+// cache (Caching::kBypass): the text goes to the disk from large aligned
+// blocks (O_DIRECT) instead of being copied into fresh cache pages, which
+// costs the writing thread about as much as formatting the text. The last
+// partial block goes through the cache. Where the file system refuses direct
+// writes the text goes through the cache as usual; the file is the same.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +26,9 @@ namespace quarvis {
 
 class TextFileWriter : public TextOutput {
  public:
-  explicit TextFileWriter(std::string target_path);
+  enum class Caching { kPageCache, kBypass };
+
+  explicit TextFileWriter(std::string target_path, Caching caching = Caching::kPageCache);
   ~TextFileWriter() override;
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -46,12 +57,30 @@ class TextFileWriter : public TextOutput {
  private:
   // Blocks of at least this size are written without the buffer.
   static constexpr std::size_t kDirectBlock = 64 << 10;
+  // Past the cache: writes of whole aligned blocks of this size.
+  static constexpr std::size_t kAlign = 4096;
+  static constexpr std::size_t kAlignedBlock = std::size_t{8} << 20;
   void WriteAll(const char* p, std::size_t left);
+  // Past the cache: adds text to the aligned block, writing it when full.
+  void Stage(const char* p, std::size_t size);
+  // Writes what the aligned block holds through the cache and ends the
+  // direct writes.
+  void EndBypass();
+  // Takes O_DIRECT off the file; false when it was not on (or stays on).
+  bool DropDirect();
   void Discard();
+
+  struct FreeBlock {
+    void operator()(char* p) const { std::free(p); }
+  };
 
   std::string target_;
   std::string temp_;
+  Caching caching_;
   int fd_ = -1;
+  bool bypass_ = false;  // the file takes direct writes of the aligned block
+  std::unique_ptr<char, FreeBlock> block_;
+  std::size_t staged_ = 0;  // bytes in block_
   std::string error_;
 };
 

@@ -389,7 +389,7 @@ template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
                 std::vector<double>& frame_time, const TakeFrameState& take, bool displacements,
-                InputError& error, bool& last_repeats);
+                const std::function<bool()>& spacing_ready, InputError& error, bool& last_repeats);
 
 }  // namespace
 
@@ -420,7 +420,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
     if (cut_notice && reader.CutShort()) *cut_notice = reader.CutShort()->Notice();
     if (reading.frames_begin && !reading.frames_begin(states.Written() != nullptr)) return false;
     const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
-                               take, reading.displacements, error, repeats);
+                               take, reading.displacements, reading.spacing_ready, error, repeats);
     if (last_repeats) *last_repeats = repeats;
     return ok;
   }
@@ -439,7 +439,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
   if (reading.frames_begin && !reading.frames_begin(false)) return false;
   StateReader states(in, error);
   const bool ok = FillFrames(states, history_path, model, slot_of_record, std::move(initial), scale, frame_time,
-                             take, reading.displacements, error, repeats) &&
+                             take, reading.displacements, reading.spacing_ready, error, repeats) &&
                   states.NamedModelNodes();
   if (last_repeats) *last_repeats = repeats;
   return ok;
@@ -476,7 +476,7 @@ template <class States>
 bool FillFrames(States& states, const std::string& history_path, const ModelTables& model,
                 const std::vector<std::int32_t>& slot_of_record, std::vector<Vec3> current, double scale,
                 std::vector<double>& frame_time, const TakeFrameState& take_state, bool displacements,
-                InputError& error, bool& last_repeats) {
+                const std::function<bool()>& spacing_ready, InputError& error, bool& last_repeats) {
   const std::size_t ntim = static_cast<std::size_t>(model.NTIM);
   // The displacements of the frame being filled, when asked for.
   std::vector<Vec3> moved(displacements ? current.size() : 0, Vec3{0.0, 0.0, 0.0});
@@ -512,6 +512,7 @@ bool FillFrames(States& states, const std::string& history_path, const ModelTabl
     if (!states.Nodes(model, slot_of_record, scale, stored ? &current : nullptr, moved_out)) return false;
     if (stored && !take(t, current, true)) return false;
     if (t >= ntim) break;
+    if (t == first && spacing_ready && !spacing_ready()) return false;
     // Pass over the states that the spacing factor skips, then read the next.
     for (std::int32_t skip = 1; skip < model.stepIncrement[t]; ++skip) {
       if (!states.Begin(time, end)) return end ? missing(needed) : false;

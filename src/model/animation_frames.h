@@ -105,6 +105,10 @@ struct FrameStateReading {
   // its states come as written (FrameState::written); false stops the
   // reading (error is then the caller's to set).
   std::function<bool(bool written)> frames_begin;
+  // Before the spacing factors (model.stepIncrement) are first read, for a
+  // reading begun before the model file is read to its end: false stops the
+  // reading (error is then the caller's to set).
+  std::function<bool()> spacing_ready;
 };
 
 // The frames with their states, as the overload with TakeFrame gives them.

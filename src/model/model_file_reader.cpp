@@ -23,9 +23,10 @@ class ModelFileParser {
  public:
   ModelFileParser(ModelTables& model, InputError& error) : m_(model), error_(error) {}
 
-  ModelReadStatus Run(const std::string& path) {
+  ModelReadStatus Run(const std::string& path, const std::function<void()>& nodes_read) {
     if (!in_.Open(path)) return ModelReadStatus::kCannotOpen;
-    bool ok = Header() && Nodes() && Elements() && Parts() && TimeSpacing() && PartSets() && End();
+    bool ok = Header() && Nodes() && (!nodes_read || (nodes_read(), true)) && Elements() && Parts() &&
+              TimeSpacing() && PartSets() && End();
     return ok ? ModelReadStatus::kOk : ModelReadStatus::kBroken;
   }
 
@@ -208,10 +209,11 @@ class ModelFileParser {
 
 }  // namespace
 
-ModelReadStatus ReadModelFile(const std::string& path, ModelTables& model, InputError& error) {
+ModelReadStatus ReadModelFile(const std::string& path, ModelTables& model, InputError& error,
+                              const std::function<void()>& nodes_read) {
   model = ModelTables{};
   ModelFileParser parser(model, error);
-  return parser.Run(path);
+  return parser.Run(path, nodes_read);
 }
 
 }  // namespace quarvis

@@ -10,6 +10,7 @@
 // is sized from them. A fault gives an InputError naming the line, what was
 // expected and what was found.
 
+#include <functional>
 #include <string>
 
 #include "common/input_error.h"
@@ -19,7 +20,11 @@ namespace quarvis {
 
 enum class ModelReadStatus { kOk, kCannotOpen, kBroken };
 
-ModelReadStatus ReadModelFile(const std::string& path, ModelTables& model, InputError& error);
+// nodes_read, when given, is called once the node records and their index
+// are complete (NNOD_temp, NTIM and the nodes may be used from then on, while
+// the rest is read).
+ModelReadStatus ReadModelFile(const std::string& path, ModelTables& model, InputError& error,
+                              const std::function<void()>& nodes_read = nullptr);
 
 // Scene name of a deck part name: "part_" followed by the name, with every
 // character that cannot stand in a scene node name or a single-quoted script

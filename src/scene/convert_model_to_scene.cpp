@@ -7,6 +7,7 @@
 #include "common/open_failure.h"
 #include "common/step_log.h"
 #include "common/text_file_writer.h"
+#include "common/uninitialized_allocator.h"
 #include "common/worker_threads.h"
 #include "gltf/gltf_writer.h"
 #include "model/animation_frames.h"
@@ -26,7 +27,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace quarvis {
 
@@ -95,11 +98,19 @@ constexpr std::size_t kPieceBytes = 1 << 20;
 // Bytes of one point line, for the sizes of the pieces.
 constexpr std::size_t kPointLineBytes = 70;
 
+// The frames the scene writers take: a store of each part's frames, or every
+// node record's positions per frame (read beside the part building).
+struct SceneFrames {
+  const PartFrames* by_part = nullptr;
+  const Vec3* by_record = nullptr;  // frame after frame
+  std::size_t records = 0;          // points of a frame in by_record
+  bool Any() const { return by_part || by_record; }
+};
+
 class SceneSequence {
  public:
   SceneSequence(TextOutput& out, const SceneWriters& writers, const ModelTables& model,
-                std::vector<PartGeometry>& parts, double k, const std::vector<double>* times,
-                const PartFrames* frames)
+                std::vector<PartGeometry>& parts, double k, const std::vector<double>* times, SceneFrames frames)
       : out_(out), w_(writers), model_(model), parts_(parts), k_(k), frames_(frames),
         times_(times ? *times : kNoFrames) {
     std::size_t largest = 0;
@@ -164,34 +175,43 @@ class SceneSequence {
           else
             w_.part(out, part, 2, initial, times_, k_);
           w_.part(out, part, 3, initial, times_, k_);
-          if (frames_) w_.part(out, part, 4, initial, times_, k_);
+          if (frames_.Any()) w_.part(out, part, 4, initial, times_, k_);
         },
         n * kPointLineBytes + part.faces.size() * 30);
-    if (frames_) {
+    if (frames_.Any()) {
       // The part's frames, frame after frame; mapped from a file they are
       // held by the pieces that write them.
-      const std::shared_ptr<const Vec3> held = frames_->Part(p, error);
-      if (!held) return false;
-      const Vec3* points = held.get();
+      std::shared_ptr<const Vec3> held;
+      if (frames_.by_part) {
+        held = frames_.by_part->Part(p, error);
+        if (!held) return false;
+      }
       const std::size_t frame_count = times_.size();
       const std::size_t per_piece = std::max<std::size_t>(1, kPieceBytes / (n * kPointLineBytes + 1));
       for (std::size_t t = 0; t < frame_count; t += per_piece) {
         const std::size_t last = std::min(frame_count, t + per_piece);
         Add(chunks,
-            [this, &part, points, n, t, last, held](TextOutput& out) {
+            [this, &part, n, t, last, held](TextOutput& out) {
               for (std::size_t f = t; f < last; ++f)
-                w_.part(out, part, 5, PointTable{points + f * n, in_order_.data()}, times_, k_);
+                w_.part(out, part, 5, FramePoints(part, held.get(), n, f), times_, k_);
             },
             (last - t) * n * kPointLineBytes);
       }
     }
     Add(chunks,
         [this, &part, initial](TextOutput& out) {
-          if (frames_) w_.part(out, part, 6, initial, times_, k_);
+          if (frames_.Any()) w_.part(out, part, 6, initial, times_, k_);
           w_.part(out, part, 7, initial, times_, k_);
         },
         0);
     return true;
+  }
+
+  // Frame f of a part of n points, from its block in the part store or from
+  // the frame of every record.
+  PointTable FramePoints(const PartGeometry& part, const Vec3* block, std::size_t n, std::size_t f) const {
+    if (frames_.by_record) return {frames_.by_record + f * frames_.records, part.records.data()};
+    return {block + f * n, in_order_.data()};
   }
 
   static inline const std::vector<double> kNoFrames;
@@ -201,11 +221,88 @@ class SceneSequence {
   const ModelTables& model_;
   std::vector<PartGeometry>& parts_;
   double k_;
-  const PartFrames* frames_;
+  SceneFrames frames_;
   const std::vector<double>& times_;
   std::vector<std::int32_t> in_order_;  // 0, 1, 2, ...: points of a frame block in order
   std::vector<Piece> batch_;
   std::size_t batch_bytes_ = 0;
+};
+
+// The history read while the parts are built: every node record's position
+// in every frame, as the surface is not known yet.
+struct RecordFrameReading {
+  bool ok = false;
+  std::vector<double> time;
+  // Frame after frame; not zero-filled, as every frame is stored before it is read.
+  std::vector<Vec3, UninitializedAllocator<Vec3>> points;
+  InputError error;
+  std::string cut_notice;
+};
+
+// Whether the frames of every node record fit in memory_budget bytes.
+bool RecordFramesFit(const ModelTables& model, std::uint64_t memory_budget) {
+  const std::uint64_t frames = static_cast<std::uint64_t>(model.NTIM) + 1;
+  return model.nodeXYZ.size() * frames * sizeof(Vec3) <= memory_budget;
+}
+
+// spacing_ready: see FrameStateReading.
+void ReadRecordFrames(const std::string& history_path, const ModelTables& model, double scale, bool strict,
+                      const std::function<bool()>& spacing_ready, RecordFrameReading& reading) {
+  const std::size_t records = model.nodeXYZ.size();
+  std::vector<std::int32_t> every_record(records);
+  for (std::size_t r = 0; r < records; ++r) every_record[r] = static_cast<std::int32_t>(r);
+  const std::size_t frames = static_cast<std::size_t>(model.NTIM) + 1;
+  ReserveLarge(reading.points, records * frames);
+  reading.points.resize(records * frames);
+  FrameStateReading how;
+  how.spacing_ready = spacing_ready;
+  reading.ok = ReadAnimationFrameStates(
+      history_path, model, every_record, scale, reading.time,
+      [&](std::size_t t, const std::vector<Vec3>& points, const FrameState&) {
+        std::copy(points.begin(), points.end(), reading.points.begin() + static_cast<std::ptrdiff_t>(t * records));
+        return true;
+      },
+      how, reading.error, strict, &reading.cut_notice);
+}
+
+// A VRML or X3D scene's history read on a thread of its own from the moment
+// the model file's nodes are read, while the rest of the model file is read
+// and the parts are built. The spacing factors come last in the model file:
+// the reading waits for them before it passes over a state, and stops there
+// when the model file turns out broken.
+class EarlyHistory {
+ public:
+  explicit EarlyHistory(RecordFrameReading& reading) : reading_(reading) {}
+  ~EarlyHistory() { Finish(false); }
+  EarlyHistory(const EarlyHistory&) = delete;
+  EarlyHistory& operator=(const EarlyHistory&) = delete;
+
+  // False when no second thread is to be had: the caller reads it later.
+  bool Start(const std::string& path, const ModelTables& model, double scale, bool strict) {
+    if (WorkerThreads() < 2) return false;
+    model_ok_ = model_read_.get_future().share();
+    return TryStartThread(thread_, [this, path, &model, scale, strict] {
+      ReadRecordFrames(path, model, scale, strict, [this] { return model_ok_.get(); }, reading_);
+    });
+  }
+  // Whether the model file was read whole and sound (told once).
+  void ModelRead(bool ok) {
+    if (told_) return;
+    told_ = true;
+    model_read_.set_value(ok);
+  }
+  // Waits for the reading.
+  void Finish(bool model_ok) {
+    ModelRead(model_ok);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  RecordFrameReading& reading_;
+  std::promise<bool> model_read_;
+  std::shared_future<bool> model_ok_;
+  bool told_ = false;
+  std::thread thread_;
 };
 
 // The box of a frame's count points (point(i) gives each) times k: lo, hi
@@ -282,10 +379,26 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
     result.failure = {role, file, log.Messages().size()};
   };
 
+  // A VRML or X3D scene's history is read beside the rest of Step 1's
+  // reading, into the frames of every node record, when they fit the frame
+  // memory (else after, for the nodes the parts draw). Its faults are
+  // reported where the reading after would report them.
+  const std::string early_path = history_file.empty() ? std::string() : ResolveInputPath(history_file);
+  const bool may_read_early = conversion_option == 2 && (browser_option == 1 || browser_option == 2) &&
+                              options.results.empty() && !early_path.empty() && LineReader().Open(early_path);
+  bool read_early = false, started_early = false;
+  // Declared before the reading, which uses them until it is joined.
   ModelTables model;
+  RecordFrameReading early;
+  EarlyHistory early_history(early);
+
   InputError error;
   working_on("model file", ResolveInputPath(output_base + ".dat"));
-  switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error)) {
+  const auto nodes_read = [&] {
+    read_early = may_read_early && RecordFramesFit(model, options.frame_memory);
+    started_early = read_early && early_history.Start(early_path, model, scale_factor, options.strict);
+  };
+  switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error, nodes_read)) {
     case ModelReadStatus::kCannotOpen:
       log.Write("inDAT file open fail !!");
       log.Write(ReadFailure(ResolveInputPath(output_base + ".dat")));
@@ -294,12 +407,15 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       log.Write(error.Text());
       return finish(false);
     case ModelReadStatus::kOk:
+      early_history.ModelRead(true);
       break;
   }
 
   const Dimension dimension = ComputeDimension(model.nodeXYZ);
   const double k = object_size / CharacteristicLength(dimension);
+  if (read_early && !started_early) ReadRecordFrames(early_path, model, scale_factor, options.strict, nullptr, early);
   std::vector<PartGeometry> parts = BuildPartGeometry(model, log);
+  early_history.Finish(true);
   result.parts = static_cast<std::int64_t>(parts.size());
   for (const PartGeometry& part : parts) {
     result.faces += part.number_SF();
@@ -358,7 +474,8 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::size_t frame_count = static_cast<std::size_t>(model.NTIM) + 1;
       // The glTF writer's store keeps the frames as a d3plot state wrote
       // them when the reading gives them so; it is opened once that is known.
-      if (browser_option != 3 && !part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
+      if (browser_option != 3 && !read_early &&
+          !part_frames.Open(parts, frame_count, options.frame_memory, folder, store_error)) {
         working_on("scene file", scene_path);
         log.Write(store_error);
         return finish(false);
@@ -428,6 +545,11 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
                       " elements of the model file have no element of the database with their nodes; they give no "
                       "element values");
         }
+      } else if (read_early) {
+        read = early.ok;
+        error = early.error;
+        cut_notice = early.cut_notice;
+        frame_time = early.time;
       } else {
         read = ReadAnimationFrames(history_path, model, surface, scale_factor, frame_time,
                                    [&](std::size_t t, const std::vector<Vec3>& points) {
@@ -472,15 +594,20 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
       const std::string scene_path = output_base + (browser_option == 1 ? ".wrl" : ".x3d");
       working_on("scene file", scene_path);
       const SceneWriters writers = browser_option == 1 ? VrmlWriters() : X3dWriters(scene_path);
-      TextFileWriter out(scene_path);
+      // Hundreds of megabytes of text: written past the page cache.
+      TextFileWriter out(scene_path, TextFileWriter::Caching::kBypass);
       if (!out.Open()) {
         log.Write("outVRF file open fail !! " + out.Error());
         return finish(false);
       }
       const bool dynamic = conversion_option == 2;
       std::string frames_error;
-      if (!SceneSequence(out, writers, model, parts, k, dynamic ? &frame_time : nullptr,
-                         dynamic ? &part_frames : nullptr)
+      SceneFrames frames;
+      if (dynamic && read_early)
+        frames = {nullptr, early.points.data(), model.nodeXYZ.size()};
+      else if (dynamic)
+        frames.by_part = &part_frames;
+      if (!SceneSequence(out, writers, model, parts, k, dynamic ? &frame_time : nullptr, frames)
                .Write(scene, log, frames_error)) {
         log.Write(frames_error);
         return finish(false);

@@ -4,6 +4,8 @@
 
 namespace quarvis {
 
+// A few pieces per worker in flight: a deeper queue (24 pieces, to cover an
+// 8 MB direct write) cost more fresh memory than it saved in waiting.
 OrderedChunks::OrderedChunks(TextOutput& out, unsigned threads) : out_(out), in_flight_limit_(3 * threads + 2) {
   // Fewer workers when the system cannot start them all; with none,
   // Submit formats each piece itself.

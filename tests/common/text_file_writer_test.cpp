@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,23 +40,32 @@ TEST_F(TextFileWriterTest, ReplacesTargetOnlyOnCommit) {
 
 TEST_F(TextFileWriterTest, BlocksOfEverySizeKeepTheirPlaceAmongSmallPuts) {
   // Small blocks go through the buffer, large ones straight to the file:
-  // either way the text stays in the order it was put.
-  std::string expected;
-  {
-    TextFileWriter w("out.txt");
-    ASSERT_TRUE(w.Open());
-    char fill = 'a';
-    for (std::size_t size : {std::size_t{10}, std::size_t{65535}, std::size_t{65536}, std::size_t{70000},
-                             std::size_t{3} << 20, std::size_t{1}}) {
-      w.Put("<");
-      const std::string block(size, fill++);
-      w.PutBlock(block);
-      w.Put(">");
-      expected += "<" + block + ">";
+  // either way the text stays in the order it was put. Past the cache the
+  // text is written in aligned blocks of 8 MB: blocks that straddle one, fill
+  // one exactly, and a last partial one.
+  const std::vector<std::size_t> sizes = {10,        65535,         65536, 70000, std::size_t{3} << 20,
+                                          (std::size_t{8} << 20) - 70000 - (std::size_t{3} << 20) - 65535 - 65536 - 10 - 12,
+                                          std::size_t{9} << 20, 4096, 1};
+  for (const auto caching : {TextFileWriter::Caching::kPageCache, TextFileWriter::Caching::kBypass}) {
+    SCOPED_TRACE(caching == TextFileWriter::Caching::kBypass ? "past the cache" : "through the cache");
+    std::string expected;
+    {
+      TextFileWriter w("out.txt", caching);
+      ASSERT_TRUE(w.Open());
+      char fill = 'a';
+      for (std::size_t size : sizes) {
+        w.Put("<");
+        const std::string block(size, fill++);
+        w.PutBlock(block);
+        w.Put(">");
+        expected += "<" + block + ">";
+      }
+      w.PutReal(0.25, 6);
+      expected += "  0.25";
+      ASSERT_TRUE(w.Commit()) << w.Error();
     }
-    ASSERT_TRUE(w.Commit()) << w.Error();
+    EXPECT_TRUE(ReadFile("out.txt") == expected);
   }
-  EXPECT_EQ(ReadFile("out.txt"), expected);
 }
 
 TEST_F(TextFileWriterTest, AbandonedWriterLeavesOldFileAndNoTemporary) {
@@ -81,24 +91,26 @@ TEST_F(TextFileWriterTest, TargetThatCannotBeWrittenFailsToOpen) {
 TEST_F(TextFileWriterTest, WriteErrorIsReportedAndOldFileKept) {
   // A file size limit makes writes fail part way, as a full disk would. The
   // limit applies to the whole process, so the writing happens in a child.
-  WriteFile("out.txt", "old\n");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{64 * 1024, 64 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    TextFileWriter w("out.txt");
-    if (!w.Open()) ::_exit(3);
-    w.Put(std::string(4 << 20, 'z'));
-    ::_exit(w.Commit() ? 0 : (w.Error().empty() ? 4 : 1));
+  for (const auto caching : {TextFileWriter::Caching::kPageCache, TextFileWriter::Caching::kBypass}) {
+    WriteFile("out.txt", "old\n");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{64 * 1024, 64 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      TextFileWriter w("out.txt", caching);
+      if (!w.Open()) ::_exit(3);
+      w.Put(std::string(20 << 20, 'z'));
+      ::_exit(w.Commit() ? 0 : (w.Error().empty() ? 4 : 1));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile("out.txt"), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile("out.txt"), "old\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(TextFileWriterTest, AppendsAnotherFilesContentsInPlace) {

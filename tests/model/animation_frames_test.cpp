@@ -69,6 +69,41 @@ TEST_F(AnimationFramesTest, SpacingFactorPassesOverStates) {
   EXPECT_EQ(frames_.points[1][0], (Vec3{4, 0, 0}));
 }
 
+// A reading begun before the model file's spacing factors are read asks
+// for them once, before it passes over any state: the factors it then finds
+// are those it uses; a refusal stops the reading.
+TEST_F(AnimationFramesTest, SpacingIsAskedForBeforeItIsUsed) {
+  std::string h;
+  for (int s = 0; s < 5; ++s) h += HistoryState(std::to_string(s), {" 5 " + std::to_string(s) + " 0 0", " 7 0 0 0"});
+  WriteFile("h.tme", h);
+  model_.NTIM = 2;
+  for (bool ready : {true, false}) {
+    model_.stepIncrement = {0, 0};  // not read yet
+    int asked = 0;
+    FrameStateReading reading;
+    reading.spacing_ready = [&] {
+      ++asked;
+      model_.stepIncrement = {3, 1};
+      return ready;
+    };
+    std::vector<double> time;
+    std::vector<Vec3> last;
+    const bool read = ReadAnimationFrameStates(
+        "h.tme", model_, {0, 1}, 1.0, time,
+        [&](std::size_t, const std::vector<Vec3>& points, const FrameState&) {
+          last = points;
+          return true;
+        },
+        reading, error_);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(read, ready);
+    if (ready) {
+      EXPECT_EQ(time, (std::vector<double>{0, 3, 4}));
+      EXPECT_EQ(last[0], (Vec3{5, 0, 0})) << "the last frame: state 4";
+    }
+  }
+}
+
 TEST_F(AnimationFramesTest, ZeroStatesAndShortHistories) {
   // NTIM 0 with a first state after 0: the state has no frame of its own.
   ASSERT_TRUE(Read(HistoryState("0.5", {" 5 9 9 9"}), 0, 1.0)) << error_.Text();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "common/worker_threads.h"
@@ -90,6 +91,71 @@ TEST_F(Step1ThreadsTest, ScenesAreTheSameForAnyNumberOfThreadsAndFramesInMemoryO
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(Files(), before);
   EXPECT_TRUE(ReadFile("m.wrl") == scene);
+}
+
+// The history of a VRML or X3D scene is read from the moment the model
+// file's nodes are read and waits for the spacing factors, which come last.
+// A model whose spacing passes over every other state, with a history that
+// lists each state twice, gives the scene of the plain model and history,
+// however it is read; a model file broken after its nodes stops the step
+// with the model file's fault, the earlier scene kept.
+TEST_F(Step1ThreadsTest, HistoryReadBesideTheModelFileWaitsForItsSpacingAndItsSoundness) {
+  const CommandResult g = RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH +
+                                     "' vehicle . --elements 5000 --states 3 --sparse-ids --name m");
+  ASSERT_EQ(g.status, 0) << g.err;
+  ASSERT_TRUE(ConvertDeckToModel("m.dyn", "m.tme", "m", 3.0, 1).ok);
+  SetWorkerThreads(2);
+  ASSERT_TRUE(ConvertModelToScene("m.tme", "m", 2, 1.0, 5.0, 1).ok);
+  const std::string plain = ReadFile("m.wrl");
+
+  const std::string model = ReadFile("m.DAT"), history = ReadFile("m.tme");
+  std::string doubled;
+  for (std::size_t at = 0; at < history.size();) {
+    std::size_t next = history.find("*KEYWORD", at + 1);
+    if (next == std::string::npos) next = history.size();
+    doubled += history.substr(at, next - at) + history.substr(at, next - at);
+    at = next;
+  }
+  WriteFile("s.tme", doubled);
+  const std::size_t spacing = model.find("** TIME SPACING INFORMATION\n");
+  const std::size_t sets = model.find("** SET for PARTS");
+  ASSERT_NE(spacing, std::string::npos);
+  ASSERT_NE(sets, std::string::npos);
+  std::string spaced = model.substr(0, spacing) + "** TIME SPACING INFORMATION\n";
+  const std::string lines = model.substr(spacing + 28, sets - spacing - 28);
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    std::istringstream line(lines.substr(at, end - at));
+    int step = 0, factor = 0;
+    ASSERT_TRUE(line >> step >> factor) << lines.substr(at, end - at);
+    spaced += " " + std::to_string(step) + "   2\n";
+    at = end + 1;
+  }
+  WriteFile("s.DAT", spaced + model.substr(sets));
+  for (unsigned threads : {1u, 2u}) {
+    for (std::uint64_t frame_memory : {std::uint64_t{1} << 30, std::uint64_t{0}}) {
+      SetWorkerThreads(threads);
+      Step1Options options;
+      options.frame_memory = frame_memory;
+      const Step1Result r = ConvertModelToScene("s.tme", "s", 2, 1.0, 5.0, 1, options);
+      ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages.back());
+      EXPECT_TRUE(ReadFile("s.wrl") == plain) << threads << " threads, frame memory " << frame_memory;
+    }
+  }
+
+  // An element line after the nodes that is not one.
+  const std::size_t elements = model.find("** ELEMENT INFORMATION\n");
+  ASSERT_NE(elements, std::string::npos);
+  WriteFile("m.DAT", model.substr(0, elements + 23) + " x" + model.substr(elements + 23));
+  for (unsigned threads : {1u, 2u}) {
+    SetWorkerThreads(threads);
+    const Step1Result r = ConvertModelToScene("m.tme", "m", 2, 1.0, 5.0, 1);
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages.back().find("m.DAT"), std::string::npos) << r.messages.back();
+    EXPECT_NE(r.messages.back().find("element code"), std::string::npos) << r.messages.back();
+    EXPECT_TRUE(ReadFile("m.wrl") == plain);
+  }
 }
 
 // The glTF writer takes each part's frames from the store, in memory or in
