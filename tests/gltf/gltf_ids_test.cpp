@@ -222,11 +222,17 @@ TEST(GltfIdPredictions, RegularGridLeavesNothingToStore) {
   const Grid g = RegularGrid(columns, rows);
   std::vector<std::uint32_t> nodes = g.nodes, elements = g.elements;
   PredictGltfIds({g.index.data(), g.index.size() / 3, 3, nodes.size()}, nodes, elements);
-  for (std::uint32_t v = 2 * columns; v < nodes.size(); ++v)
-    if (v % columns != 0) EXPECT_EQ(nodes[v], 0u) << "vertex " << v;
+  for (std::uint32_t v = 2 * columns; v < nodes.size(); ++v) {
+    if (v % columns != 0) {
+      EXPECT_EQ(nodes[v], 0u) << "vertex " << v;
+    }
+  }
   const std::size_t per_row = 2 * (columns - 1);
-  for (std::size_t t = per_row + 2; t < elements.size(); ++t)
-    if (t % per_row != 0) EXPECT_EQ(elements[t], 0u) << "triangle " << t;
+  for (std::size_t t = per_row + 2; t < elements.size(); ++t) {
+    if (t % per_row != 0) {
+      EXPECT_EQ(elements[t], 0u) << "triangle " << t;
+    }
+  }
 }
 
 class GltfIds : public InTempFolder {
