@@ -413,7 +413,12 @@ test("the legend and the plot's cursor follow the time; dragging the cursor sets
   const dragged = await page.evaluate(async () => (await window.QuarvisGltfViewer.ready).modelTime());
   const end = file.frameTimes.at(-1);
   assert.ok(Math.abs(dragged - target.time) < 0.02 * end, `dragged to ${dragged}, meant ${target.time}`);
-  assert.match(await page.textContent(".quarvis-time"), new RegExp(`^t = ${Number(dragged.toPrecision(4))} of`));
+  // The readout follows the time within 100 ms (later on a busy machine).
+  const readout = `t = ${Number(dragged.toPrecision(4))} of`;
+  await page
+    .waitForFunction((text) => document.querySelector(".quarvis-time").textContent.startsWith(text), readout, { timeout: 5000 })
+    .catch(() => {});
+  assert.match(await page.textContent(".quarvis-time"), new RegExp(`^${readout}`));
   assert.deepEqual(problems, []);
 });
 
