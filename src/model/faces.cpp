@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 
 #include "common/huge_pages.h"
-#include "common/worker_threads.h"
 
 namespace quarvis {
 
@@ -59,29 +57,9 @@ bool RepeatedLater(std::int32_t kNOD_a, std::int32_t kNOD_b) {
   return IsSolid(kNOD_b) && !(kNOD_a == 6 && kNOD_b != 6);
 }
 
-// One mark written: face f of element e takes value.
-struct MarkWrite {
-  std::int32_t e;
-  std::int32_t f;
-  std::int32_t value;
-};
-
-// Where the marks of a range of solids go: straight into the marks, or, for
-// every range but the first, into a list applied after the ranges before it,
-// so that each mark ends as the walk in element order leaves it.
-struct MarkInPlace {
-  FaceMarks& marks;
-  void Set(std::int32_t e, int f, std::int32_t value) const { marks[e][f] = value; }
-};
-struct MarkLater {
-  std::vector<MarkWrite>& later;
-  void Set(std::int32_t e, int f, std::int32_t value) const { later.push_back({e, f, value}); }
-};
-
 // The examination of one ordered pair (a, b): writes the two marks when the
 // shared nodes lie on a face of each.
-template <class Marks>
-void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, const Marks& marks) {
+void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::int32_t b, FaceMarks& marks) {
   const SceneElement& A = elements[a];
   const SceneElement& B = elements[b];
   // The corners of each element that match a corner of the other, the
@@ -111,50 +89,11 @@ void MarkPair(const std::vector<SceneElement>& elements, std::int32_t a, std::in
   const int fb = FaceOf(B.kNOD, WithRepeats(B, heldB));
   if (fa < 0 || fb < 0) return;
   if (A.part == B.part) {
-    marks.Set(a, fa, b + 1);
-    marks.Set(b, fb, a + 1);
+    marks[a][fa] = b + 1;
+    marks[b][fb] = a + 1;
   } else {
-    marks.Set(a, fa, -(b + 1));
-    marks.Set(b, fb, -(a + 1));
-  }
-}
-
-// Elements at each node record (compressed rows): the elements at record r
-// are at[start[r]] .. at[start[r + 1] - 1], in element order.
-struct ElementsAtNodes {
-  std::vector<std::int32_t> start, at;
-};
-
-// Each solid of [first, last) against the elements that share a node with
-// it, in element order: the same marks, written in the same order, as the
-// walk over all pairs, since pairs without a shared node write nothing. A
-// pair writes only when three or more nodes are shared, and b appears in the
-// lists of a's corners at least once per shared node, so elements seen fewer
-// than three times are passed over without examining the pair. A pair of
-// solids is examined once, at its later place (see RepeatedLater).
-template <class Marks>
-void MarkRange(const std::vector<SceneElement>& elements, const ElementsAtNodes& index, std::int32_t first,
-               std::int32_t last, const Marks& marks) {
-  std::vector<std::uint8_t> hits;
-  AssignLarge(hits, elements.size(), std::uint8_t{0});
-  std::vector<std::int32_t> touched, candidates;
-  for (std::int32_t a = first; a < last; ++a) {
-    if (!IsSolid(elements[a].kNOD)) continue;
-    touched.clear();
-    candidates.clear();
-    for (int i = 0; i < 8; ++i) {
-      const std::int32_t r = elements[a].nodes[i];
-      for (std::int32_t k = index.start[r]; k < index.start[r + 1]; ++k) {
-        const std::int32_t b = index.at[k];
-        if (hits[b] == 0) touched.push_back(b);
-        // At most 64 hits (8 corners, 8 places each): a byte holds them.
-        if (++hits[b] == 3) candidates.push_back(b);
-      }
-    }
-    for (std::int32_t b : touched) hits[b] = 0;
-    std::sort(candidates.begin(), candidates.end());
-    for (std::int32_t b : candidates)
-      if (b < a || (b > a && !RepeatedLater(elements[a].kNOD, elements[b].kNOD))) MarkPair(elements, a, b, marks);
+    marks[a][fa] = -(b + 1);
+    marks[b][fb] = -(a + 1);
   }
 }
 
@@ -172,47 +111,52 @@ FaceMarks MarkSharedFaces(const ModelTables& model) {
   }
   if (!any_solid) return marks;
 
-  // Elements at each node record.
+  // Elements at each node record (compressed rows).
   const std::size_t records = model.nodeXYZ.size();
-  ElementsAtNodes index;
-  std::vector<std::int32_t>& start = index.start;
+  std::vector<std::int32_t> start;
   AssignLarge(start, records + 1, 0);
   for (const SceneElement& e : elements) {
     const int places = UsedPlaces(e.kNOD);
     for (int i = 0; i < places; ++i) ++start[e.nodes[i] + 1];
   }
   for (std::size_t r = 0; r < records; ++r) start[r + 1] += start[r];
-  AssignLarge(index.at, static_cast<std::size_t>(start[records]), 0);
+  std::vector<std::int32_t> at;
+  AssignLarge(at, static_cast<std::size_t>(start[records]), 0);
   {
     std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
     for (std::int32_t e = 0; e < count; ++e) {
       const int places = UsedPlaces(elements[e].kNOD);
-      for (int i = 0; i < places; ++i) index.at[fill[elements[e].nodes[i]]++] = e;
+      for (int i = 0; i < places; ++i) at[fill[elements[e].nodes[i]]++] = e;
     }
   }
 
-  // The solids in ranges of about equal count, one per thread: the first
-  // range marks straight away, each later one into its list, applied in
-  // range order once all are done.
-  std::vector<std::int32_t> solids_before(1, 0);
-  for (const SceneElement& e : elements) solids_before.push_back(solids_before.back() + (IsSolid(e.kNOD) ? 1 : 0));
-  const std::int32_t solids = solids_before.back();
-  const std::int32_t ranges = static_cast<std::int32_t>(std::min<unsigned>(WorkerThreads(), static_cast<unsigned>(solids)));
-  std::vector<std::int32_t> bounds(1, 0);
-  for (std::int32_t i = 1; i < ranges; ++i) {
-    const std::int32_t wanted = static_cast<std::int32_t>(static_cast<std::int64_t>(solids) * i / ranges);
-    bounds.push_back(static_cast<std::int32_t>(
-        std::lower_bound(solids_before.begin(), solids_before.end(), wanted + 1) - solids_before.begin() - 1));
-  }
-  bounds.push_back(count);
-  std::vector<std::vector<MarkWrite>> later(bounds.size() - 1);
-  std::vector<std::thread> helpers(later.size());
-  for (std::size_t i = 1; i < later.size(); ++i)
-    StartThreadOrRun(helpers[i], [&, i] { MarkRange(elements, index, bounds[i], bounds[i + 1], MarkLater{later[i]}); });
-  MarkRange(elements, index, bounds[0], bounds[1], MarkInPlace{marks});
-  for (std::size_t i = 1; i < later.size(); ++i) {
-    if (helpers[i].joinable()) helpers[i].join();
-    for (const MarkWrite& w : later[i]) marks[w.e][w.f] = w.value;
+  // Each solid against the elements that share a node with it, in element
+  // order: the same marks, written in the same order, as the walk over all
+  // pairs, since pairs without a shared node write nothing. A pair writes
+  // only when three or more nodes are shared, and b appears in the lists of
+  // a's corners at least once per shared node, so elements seen fewer than
+  // three times are passed over without examining the pair. A pair of
+  // solids is examined once, at its later place (see RepeatedLater).
+  std::vector<std::uint8_t> hits;
+  AssignLarge(hits, elements.size(), std::uint8_t{0});
+  std::vector<std::int32_t> touched, candidates;
+  for (std::int32_t a = 0; a < count; ++a) {
+    if (!IsSolid(elements[a].kNOD)) continue;
+    touched.clear();
+    candidates.clear();
+    for (int i = 0; i < 8; ++i) {
+      const std::int32_t r = elements[a].nodes[i];
+      for (std::int32_t k = start[r]; k < start[r + 1]; ++k) {
+        const std::int32_t b = at[k];
+        if (hits[b] == 0) touched.push_back(b);
+        // At most 64 hits (8 corners, 8 places each): a byte holds them.
+        if (++hits[b] == 3) candidates.push_back(b);
+      }
+    }
+    for (std::int32_t b : touched) hits[b] = 0;
+    std::sort(candidates.begin(), candidates.end());
+    for (std::int32_t b : candidates)
+      if (b < a || (b > a && !RepeatedLater(elements[a].kNOD, elements[b].kNOD))) MarkPair(elements, a, b, marks);
   }
   return marks;
 }

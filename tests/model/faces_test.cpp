@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <random>
 
-#include "common/worker_threads.h"
-
 namespace quarvis {
 namespace {
 
@@ -170,15 +168,8 @@ TEST(MarkSharedFaces, NeighbourCases) {
 // Random meshes: a grid of bricks with some elements degenerated (wedges,
 // collapsed corners, shuffled nodes), shells and beams on their faces, parts
 // mixed at random. The indexed search must leave exactly the marks of the
-// walk over all pairs, overwrites included, whatever the number of threads
-// the solids are split among (0: three threads of which none can start).
+// walk over all pairs, overwrites included.
 TEST(MarkSharedFaces, SameMarksAsTheWalkOverAllPairs) {
-  struct RestoreThreads {
-    ~RestoreThreads() {
-      SetWorkerThreads(0);
-      RefuseNewThreadsForTesting(false);
-    }
-  } restore;
   std::mt19937 random(12345);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 60; ++round) {
@@ -208,12 +199,7 @@ TEST(MarkSharedFaces, SameMarksAsTheWalkOverAllPairs) {
         }
     const int nodes = (nx + 1) * (ny + 1) * (nz + 1);
     ModelTables m = MakeModel(nodes, elements, 3);
-    const FaceMarks expected = MarkSharedFacesByAllPairs(m);
-    for (unsigned threads : {1u, 2u, 3u, 7u, 0u}) {
-      SetWorkerThreads(threads == 0 ? 3 : threads);
-      RefuseNewThreadsForTesting(threads == 0);
-      ASSERT_EQ(MarkSharedFaces(m), expected) << "round " << round << ", " << threads << " threads";
-    }
+    ASSERT_EQ(MarkSharedFaces(m), MarkSharedFacesByAllPairs(m)) << "round " << round;
   }
 }
 
