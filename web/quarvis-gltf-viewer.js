@@ -27,6 +27,10 @@ import { element } from "./panel/dom.js";
 const kBackground = 0xeef0f3;
 // The page's time a frame tick spends sending changed arrays.
 const kUploadMs = 30;
+// The rasterizer's time for a moving frame above which the next moving
+// frames are drawn coarser: about ten frames a second with the rest of a
+// frame's work.
+const kMovingFrameBudgetMs = 80;
 
 // The address of a three.js addon as the page's import map names it (for
 // the worker, which has no import map). import.meta.resolve where the
@@ -206,9 +210,14 @@ async function createViewer(host) {
   // While the model moves (playing, orbiting) a frame is drawn at half the
   // resolution in each direction, a quarter of the pixels: a software
   // rasterizer keeps up, and the eye does not see the detail of a moving
-  // picture. Still, it is drawn again at full resolution.
+  // picture. Still, it is drawn again at full resolution. Where a moving
+  // frame still takes the rasterizer longer than the budget, the next ones
+  // are drawn at a third, then a quarter of the resolution, and finer again
+  // once frames are well inside it (movingResolution below).
   const stillRatio = Math.min(window.devicePixelRatio, 2);
-  const movingRatio = stillRatio / 2;
+  const movingRatios = [2, 3, 4].map((d) => stillRatio / d);
+  let movingLevel = 0;
+  const movingRatio = () => movingRatios[movingLevel];
   renderer.setPixelRatio(stillRatio);
   sceneBox.prepend(shown);
   const scene = new THREE.Scene();
@@ -787,7 +796,7 @@ async function createViewer(host) {
   // follows when still.
   refreshBatches();
   await nextTask();
-  renderer.setPixelRatio(movingRatio);
+  renderer.setPixelRatio(movingRatio());
   const ranges = batches.map((b) => ({ ...b.mesh.geometry.drawRange }));
   batches.forEach((b, i) => b.mesh.geometry.setDrawRange(0, Math.min(b.isLines ? 2 : 3, ranges[i].count)));
   const alone = (batch) => () => {
@@ -810,12 +819,22 @@ async function createViewer(host) {
   // at each state until it has been drawn.
   const gl = renderer.getContext();
   let fence = null;
+  const drawn = { at: 0, moving: false };
   const gpuBusy = () => {
     if (!fence || !gl.fenceSync) return false;
     if (gl.getSyncParameter(fence, gl.SYNC_STATUS) !== gl.SIGNALED) return true;
     gl.deleteSync(fence);
     fence = null;
+    if (drawn.moving) movingResolution(performance.now() - drawn.at);
     return false;
+  };
+  // The moving resolution from the time the rasterizer took for a moving
+  // frame: coarser while over the budget, finer while under a third of it
+  // (a step finer has at most 2.25 times the pixels, so it stays inside).
+  const movingBudget = { ms: kMovingFrameBudgetMs };
+  const movingResolution = (ms) => {
+    if (ms > movingBudget.ms && movingLevel < movingRatios.length - 1) ++movingLevel;
+    else if (ms < movingBudget.ms / 3 && movingLevel > 0) --movingLevel;
   };
   // The frame the rasterizer finished, onto the page's canvas.
   let drawing = false, uploading = false;
@@ -860,11 +879,13 @@ async function createViewer(host) {
     }
     // A moving picture: fewer pixels and no edges (drawn again when still).
     const moving = state.playing || orbiting;
-    const ratio = moving ? movingRatio : stillRatio;
+    const ratio = moving ? movingRatio() : stillRatio;
     if (renderer.getPixelRatio() !== ratio) renderer.setPixelRatio(ratio);
     for (const wire of edges) wire.visible = edgesOn && !moving;
     renderer.render(scene, camera);
     drawing = true;
+    drawn.at = performance.now();
+    drawn.moving = moving;
     if (gl.fenceSync) {
       fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
@@ -884,7 +905,7 @@ async function createViewer(host) {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
     ids,  // resolves once the parts' ids for picking are there
-    frames: () => frames, camera, renderer, canvas: shown, panel: panelBox,
+    frames: () => frames, camera, renderer, canvas: shown, panel: panelBox, movingBudget,
     // Whether the page's canvas shows the model as it is now.
     shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,
   };

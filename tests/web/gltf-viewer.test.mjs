@@ -357,6 +357,44 @@ test("stepping through states draws every state of a fast pass", async () => {
   assert.deepEqual(problems, []);
 });
 
+test("moving frames over the budget are drawn coarser, down to a quarter; finer again inside it; still frames full", async () => {
+  const ratios = await page.evaluate(async () => {
+    const v = await window.QuarvisGltfViewer.ready;
+    const full = window.devicePixelRatio;
+    // The pixel ratio of each moving frame drawn in the next ms.
+    const watch = async (ms) => {
+      const seen = [];
+      const render = v.renderer.render.bind(v.renderer);
+      v.renderer.render = (s, c) => {
+        seen.push(v.renderer.getPixelRatio() / full);
+        render(s, c);
+      };
+      await new Promise((r) => setTimeout(r, ms));
+      v.renderer.render = render;
+      return seen;
+    };
+    v.movingBudget.ms = 0;  // every frame over it
+    v.setPlaying(true);
+    const over = await watch(3000);
+    v.movingBudget.ms = 1e9;  // every frame well inside it
+    const inside = await watch(3000);
+    v.setPlaying(false);
+    v.movingBudget.ms = 80;
+    const until = performance.now() + 20000;
+    do await new Promise((r) => requestAnimationFrame(r));
+    while (!v.shown() && performance.now() < until);
+    return { over, inside, still: v.renderer.getPixelRatio() / full };
+  });
+  const close = (a, b) => Math.abs(a - b) < 1e-9;
+  assert.ok(ratios.over.length >= 4, `${ratios.over.length} frames drawn over the budget`);
+  assert.ok(close(ratios.over.at(-1), 1 / 4), `over the budget: ${ratios.over.join(" ")}`);
+  assert.ok(ratios.over.every((r, i) => i === 0 || r <= ratios.over[i - 1]), `coarser only: ${ratios.over.join(" ")}`);
+  assert.ok(close(ratios.inside.at(-1), 1 / 2), `inside the budget: ${ratios.inside.join(" ")}`);
+  assert.ok(ratios.inside.every((r) => r <= 1 / 2 + 1e-9), "never finer than half while moving");
+  assert.ok(close(ratios.still, 1), `still: ${ratios.still}`);
+  assert.deepEqual(problems, []);
+});
+
 test("the screenshot button saves a PNG of the view", async () => {
   const [download] = await Promise.all([page.waitForEvent("download"), page.click(".quarvis-screenshot")]);
   const file = path.join(artefacts, "gltf-screenshot-button.png");
