@@ -92,7 +92,7 @@ const char* const kGltfViewerFiles[] = {
     "quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",       "gltf/build-scene.js",
     "gltf/from-gltf.js",      "gltf/from-record.js",     "gltf/glb.js",         "gltf/ids.js",
     "gltf/increments.js",     "gltf/load-record.js",     "gltf/load-scene.js",  "gltf/pick.js",
-    "gltf/read-bytes.js",     "gltf/scene-worker.js",    "gltf/upload.js"};
+    "gltf/read-bytes.js",     "gltf/scene-worker.js",    "gltf/upload.js",          "gltf/viewer.js"};
 const char* const kThreeFiles[] = {"LICENSE",
                                    "build/three.module.js",
                                    "build/three.core.js",

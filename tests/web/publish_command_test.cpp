@@ -192,7 +192,7 @@ TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
                                            "gltf/build-scene.js", "gltf/from-gltf.js", "gltf/from-record.js",
                                            "gltf/glb.js", "gltf/ids.js", "gltf/increments.js", "gltf/load-record.js", "gltf/load-scene.js",
                                            "gltf/pick.js", "gltf/read-bytes.js", "gltf/scene-worker.js",
-                                           "gltf/upload.js"};
+                                           "gltf/upload.js", "gltf/viewer.js"};
   for (const std::string& f : viewer) Touch("web/" + f);
   for (const char* f : {"LICENSE", "package.json", "build/three.module.js", "build/three.core.js", "build/three.cjs",
                         "examples/jsm/loaders/GLTFLoader.js", "examples/jsm/loaders/OBJLoader.js",
