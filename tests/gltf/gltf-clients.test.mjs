@@ -21,7 +21,7 @@ import { AnimationMixer, LoopOnce, Matrix3, Vector3 } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { readVrmlReference } from "./vrml-reference.mjs";
-import { bufferViews, parseGlb } from "../../web/gltf/glb.js";
+import { GlbError, bufferViews, parseGlb } from "../../web/gltf/glb.js";
 import { buildScene } from "../../web/gltf/build-scene.js";
 import { attachIds } from "../../web/gltf/ids.js";
 
@@ -302,6 +302,16 @@ function assertViewerRecordAsLoaded(bytes, partNodes, initial, fileName, toleran
         });
       }
     });
+  }
+  // A morph target with another number of points than its part is refused
+  // with what is wrong, not read past or short.
+  const moves = (t) => [...json.accessors[t.POSITION].min, ...json.accessors[t.POSITION].max].some((x) => x !== 0);
+  const moving = json.meshes.flatMap((m) => m.primitives.flatMap((p) => p.targets ?? [])).find(moves);
+  if (moving) {
+    const damaged = structuredClone(json);
+    damaged.accessors[moving.POSITION].count -= 1;
+    assert.throws(() => buildScene(damaged, bufferViews(damaged, bin, MeshoptDecoder)),
+                  (e) => e instanceof GlbError && /items, not/.test(e.message));
   }
   return record;
 }

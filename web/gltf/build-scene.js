@@ -23,7 +23,7 @@ const srgb = (c) => Math.round(255 * (c <= 0.0031308 ? 12.92 * c : 1.055 * Math.
 export function buildScene(json, views, progress = () => {}) {
   // Geometry is read once per accessor; the animation's key times, shared
   // by every sampler, are kept.
-  const accessor = (i, asIntegers) => readAccessor(json, views, i, asIntegers);
+  const accessor = (i, asIntegers, into) => readAccessor(json, views, i, asIntegers, into);
   const cache = new Map();
   const shared = (i) => {
     if (!cache.has(i)) cache.set(i, readAccessor(json, views, i));
@@ -138,7 +138,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
     const e = entries[k];
     const m = nodeMatrix(node);
     const points = base.subarray(3 * e.vStart, 3 * (e.vStart + e.vCount));
-    points.set(accessor(primitive.attributes.POSITION).array);
+    accessor(primitive.attributes.POSITION, false, points);
     transformPoints(points, m, false);
     for (const target of primitive.targets ?? []) {
       if (target.POSITION === undefined || !moves(accessor.json.accessors[target.POSITION])) {
@@ -146,7 +146,7 @@ function buildBatch(list, isLines, batchIndex, accessor, step) {
         continue;
       }
       const t = targetData.subarray(targetAt, targetAt + 3 * e.vCount);
-      t.set(accessor(target.POSITION).array);
+      accessor(target.POSITION, false, t);
       if (transformPoints(t, m, true)) {
         e.targets.push(t);
         targetAt += t.length;
@@ -268,13 +268,27 @@ function modelBox(batches, parts, animation) {
     const from = 3 * e.vStart, n = 3 * e.vCount;
     // The part's own box too (for picking): every frame it is shown in.
     const plo = [Infinity, Infinity, Infinity], phi = [-Infinity, -Infinity, -Infinity];
+    const base = b.base;
     for (const f of frames) {
       const t = f >= 0 ? e.targets[f] : null;
       if (f >= 0 && !t) continue;
-      for (let j = 0; j < n; ++j) {
-        const c = j % 3, v = b.base[from + j] + (t ? t[j] : 0);
-        if (v < plo[c]) plo[c] = v;
-        if (v > phi[c]) phi[c] = v;
+      for (let c = 0; c < 3; ++c) {
+        let low = plo[c], high = phi[c];
+        if (t) {
+          for (let j = c; j < n; j += 3) {
+            const v = base[from + j] + t[j];
+            if (v < low) low = v;
+            if (v > high) high = v;
+          }
+        } else {
+          for (let j = c; j < n; j += 3) {
+            const v = base[from + j];
+            if (v < low) low = v;
+            if (v > high) high = v;
+          }
+        }
+        plo[c] = low;
+        phi[c] = high;
       }
     }
     e.box = [...plo, ...phi];

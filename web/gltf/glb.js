@@ -79,12 +79,15 @@ export function rawShorts(json, views, index) {
 
 // An accessor's values as floats (normalized integers scaled to -1..1 or
 // 0..1), or as they are with asIntegers (indices): { array, itemSize, count }.
-export function readAccessor(json, views, index, asIntegers = false) {
+// The values go into `into` when given (an array of count × itemSize
+// values of the same kind), saving a copy of a large accessor.
+export function readAccessor(json, views, index, asIntegers = false, into = null) {
   const a = json.accessors[index];
   const itemSize = kItemSize[a.type];
   const [Type, size, getter, max] = kComponent[a.componentType] ?? [];
   if (!Type || !itemSize) throw new GlbError(`accessor ${index}: unknown type`);
-  const out = asIntegers ? new Uint32Array(a.count * itemSize) : new Float32Array(a.count * itemSize);
+  if (into && into.length !== a.count * itemSize) throw new GlbError(`accessor ${index}: ${a.count} items, not ${into.length / itemSize}`);
+  const out = into ?? (asIntegers ? new Uint32Array(a.count * itemSize) : new Float32Array(a.count * itemSize));
   const scale = a.normalized && max ? 1 / max : 1;
   if (a.bufferView !== undefined) {
     const view = views[a.bufferView];
@@ -100,11 +103,16 @@ export function readAccessor(json, views, index, asIntegers = false) {
       // padded to 8 or 4 bytes): read through a typed array all the same.
       const step = stride / size;
       const source = new Type(view.bytes.buffer, at, (a.count - 1) * step + itemSize);
-      for (let i = 0, o = 0; i < a.count; ++i)
-        for (let c = 0; c < itemSize; ++c, ++o) {
-          const v = source[i * step + c];
-          out[o] = scale === 1 ? v : Math.max(v * scale, -1);
-        }
+      if (itemSize === 3 && out instanceof Float32Array) {
+        if (scale === 1) triples(source, step, a.count, out);
+        else scaledTriples(source, step, a.count, scale, out);
+      } else {
+        for (let i = 0, o = 0; i < a.count; ++i)
+          for (let c = 0; c < itemSize; ++c, ++o) {
+            const v = source[i * step + c];
+            out[o] = scale === 1 ? v : Math.max(v * scale, -1);
+          }
+      }
     } else {
       const data = new DataView(view.bytes.buffer, view.bytes.byteOffset, view.bytes.byteLength);
       for (let i = 0; i < a.count; ++i)
@@ -116,6 +124,25 @@ export function readAccessor(json, views, index, asIntegers = false) {
   }
   if (a.sparse) applySparse(json, views, a, out, itemSize, scale);
   return { array: out, itemSize, count: a.count };
+}
+
+// Positions and morph targets of a compact scene (integers in a wider
+// stride, normalized or not), the bulk of its values: loops of their own,
+// which see few kinds of arrays and so stay fast.
+function triples(source, step, count, out) {
+  for (let i = 0, s = 0, o = 0; i < count; ++i, s += step, o += 3) {
+    out[o] = source[s];
+    out[o + 1] = source[s + 1];
+    out[o + 2] = source[s + 2];
+  }
+}
+
+function scaledTriples(source, step, count, scale, out) {
+  for (let i = 0, s = 0, o = 0; i < count; ++i, s += step, o += 3) {
+    out[o] = Math.max(source[s] * scale, -1);
+    out[o + 1] = Math.max(source[s + 1] * scale, -1);
+    out[o + 2] = Math.max(source[s + 2] * scale, -1);
+  }
 }
 
 function applySparse(json, views, a, out, itemSize, scale) {
