@@ -815,13 +815,18 @@ export async function createViewer(host, loading) {
     if (drawn.moving) movingResolution(performance.now() - drawn.at);
     return false;
   };
-  // The moving resolution from the time the rasterizer took for a moving
-  // frame: coarser while over the budget, finer while under a third of it
-  // (a step finer has at most 2.25 times the pixels, so it stays inside).
+  // The moving resolution from the time the rasterizer took for moving
+  // frames: coarser after two in a row over the budget, finer after two in
+  // a row under a third of it (a step finer has at most 2.25 times the
+  // pixels, so it stays inside). One slow frame (the machine busy with
+  // something else) changes nothing.
   const movingBudget = { ms: kMovingFrameBudgetMs };
+  let slowFrames = 0, fastFrames = 0;
   const movingResolution = (ms) => {
-    if (ms > movingBudget.ms && movingLevel < movingRatios.length - 1) ++movingLevel;
-    else if (ms < movingBudget.ms / 3 && movingLevel > 0) --movingLevel;
+    slowFrames = ms > movingBudget.ms ? slowFrames + 1 : 0;
+    fastFrames = ms < movingBudget.ms / 3 ? fastFrames + 1 : 0;
+    if (slowFrames >= 2 && movingLevel < movingRatios.length - 1) ++movingLevel, (slowFrames = 0);
+    else if (fastFrames >= 2 && movingLevel > 0) --movingLevel, (fastFrames = 0);
   };
   // The frame the rasterizer finished, onto the page's canvas.
   let drawing = false, uploading = false;
