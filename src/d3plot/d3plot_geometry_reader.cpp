@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/huge_pages.h"
+
 namespace quarvis::d3plot_detail {
 
 namespace {
@@ -128,8 +130,8 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
   // Filled in order: reserved, not zero-filled first.
   out.nodes.clear();
   out.parts.clear();
-  out.nodes.reserve(static_cast<std::size_t>(count) * per);
-  out.parts.reserve(static_cast<std::size_t>(count));
+  ReserveLarge(out.nodes, static_cast<std::size_t>(count) * per);
+  ReserveLarge(out.parts, static_cast<std::size_t>(count));
   const std::int64_t nodes = c_.numnp, parts = c_.Parts();
   // The words used, read in place (no call per element).
   const bool four = Word() == 4, swap = c_.format.big_endian != (std::endian::native == std::endian::big);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/huge_pages.h"
 #include "d3plot/d3plot_contents.h"
 #include "d3plot/d3plot_control.h"
 #include "d3plot/d3plot_family.h"
@@ -335,6 +336,7 @@ void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
   const unsigned char* words = buffer_.data();
   state.time = RealWord(format_, words);
   ReadGlobals(state);
+  ReserveLarge(state.positions, nodes);
   state.positions.resize(nodes);
   if (nodes > 0) ConvertReals(format_, words + positions_word_ * w, 3 * nodes, state.positions.front().data());
   for (std::size_t n = 0; n < nodes; ++n)
@@ -357,6 +359,7 @@ void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
   state.time = RealWord(format_, buffer_.data());
   ReadGlobals(state);
   state.positions.clear();
+  ReserveLarge(state.float_positions, nodes);
   state.float_positions.resize(nodes);
   if (nodes == 0) return;
   float* xyz = state.float_positions.front().data();
@@ -430,6 +433,7 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
   constexpr std::size_t kBlock = 1 << 16;
   std::uint64_t word = deletion_word_;
   auto read = [&](std::size_t count, std::vector<std::uint8_t>& out) {
+    ReserveLarge(out, count);
     out.resize(count);
     for (std::size_t first = 0; first < count; first += kBlock) {
       const std::size_t n = std::min(kBlock, count - first);
