@@ -85,7 +85,7 @@ class D3plotNumbers {
  private:
   template <class T>
   void Fresh(std::size_t count) {
-    ReserveLarge(Values<T>(), count);
+    ReservePrefaulted(Values<T>(), count);
     Values<T>().resize(count);
   }
   template <class T>
