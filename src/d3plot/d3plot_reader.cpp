@@ -351,7 +351,7 @@ void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
   float* xyz = state.float_positions.front().data();
   // Read in slices that stay in the cache while they are checked, rather
   // than checking the whole state in a second pass over memory.
-  constexpr std::size_t kSlice = 1 << 16;
+  constexpr std::size_t kSlice = 1 << 18;
   bool finite = true;
   for (std::size_t first = 0; first < 3 * nodes; first += kSlice) {
     const std::size_t count = std::min(kSlice, 3 * nodes - first);
@@ -414,7 +414,7 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
   if (flag_words == 0) return;
   // Each kind's flags in blocks of words: no buffer of all the state's flag
   // words beside the flags.
-  constexpr std::size_t kBlock = 1 << 16;
+  constexpr std::size_t kBlock = 1 << 18;
   std::uint64_t word = deletion_word_;
   auto read = [&](std::size_t count, std::vector<std::uint8_t>& out) {
     ReservePrefaulted(out, count);

@@ -236,11 +236,11 @@ TEST_F(D3plotGeneratedTest, DamagedFamiliesGiveLocatedErrors) {
 }
 
 // A family large enough that the reader takes its coordinates, connectivities,
-// positions and flags in several blocks each (32,318 nodes, 25,728 shells):
+// and positions in several blocks each (94,806 nodes, 76,560 shells):
 // the blocks join up to what the files hold, and a fault in a late block is
 // named where it is.
 TEST_F(D3plotGeneratedTest, LargeTablesReadInBlocksJoinUp) {
-  const std::string size = "--elements 30000 --states 3 --member-words 1200000";
+  const std::string size = "--elements 90000 --states 2 --member-words 4000000";
   Generate("le4", "--deletion", size);
   Generate("be8", "--deletion --word-size 8 --big-endian", size);
   const std::string root = test::ReadFile("le4/d3plot");
@@ -253,7 +253,7 @@ TEST_F(D3plotGeneratedTest, LargeTablesReadInBlocksJoinUp) {
   const std::uint64_t nel8 = static_cast<std::uint64_t>(word(root, 23)), nel2 = static_cast<std::uint64_t>(word(root, 28));
   const std::uint64_t nel4 = static_cast<std::uint64_t>(word(root, 31)), nelt = static_cast<std::uint64_t>(word(root, 40));
   ASSERT_EQ(word(root, 57), 0);  // no extra control words: the coordinates follow at word 64
-  ASSERT_GT(3 * numnp, 65536u);
+  ASSERT_GT(3 * numnp, 262144u);  // words of positions per read
   ASSERT_GT(nel4, 2 * 4096u);
 
   const Family floats = Read("le4/d3plot", true);
@@ -283,11 +283,11 @@ TEST_F(D3plotGeneratedTest, LargeTablesReadInBlocksJoinUp) {
   EXPECT_EQ(g.coordinates.Words().size(), 3 * numnp);
   EXPECT_EQ(std::memcmp(g.coordinates.Words().NarrowData(), root.data() + 4 * 64, 12 * numnp), 0);
 
-  ASSERT_EQ(floats.states.size(), 3u);
-  ASSERT_EQ(doubles.states.size(), 3u);
-  ASSERT_EQ(other.states.size(), 3u);
+  ASSERT_EQ(floats.states.size(), 2u);
+  ASSERT_EQ(doubles.states.size(), 2u);
+  ASSERT_EQ(other.states.size(), 2u);
   std::size_t deleted = 0;
-  for (std::size_t s = 0; s < 3; ++s) {
+  for (std::size_t s = 0; s < 2; ++s) {
     SCOPED_TRACE(s);
     const D3plotState& f = floats.states[s];
     // Each state in a member of its own, its positions after the time and
