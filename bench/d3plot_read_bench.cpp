@@ -1,11 +1,15 @@
 // quarvis-d3plot-bench: how fast the d3plot reader streams the states of a
-// generated family, against `cat` of the same files (both from the page cache:
-// the files are read once before timing): the positions and flags alone, then
-// with the plastic strain, then with every element result.
+// generated family, against `cat` of the same files and a plain C reader of
+// the same words (bench/plain_d3plot_states.c, with its arrays on 4 KB pages
+// as malloc gives them, and with --huge-pages on 2 MB pages as the reader's
+// tables are), all from the page cache (the files are read once before
+// timing) and in turn in each repeat: the positions and flags alone, then
+// with the plastic strain, then with every element result. Prints the
+// fastest of the repeats and their medians.
 //
 //   quarvis-d3plot-bench [--elements N] [--states S] [--word-size 4|8] [--repeat R] [--work DIR]
 
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,16 +83,24 @@ int main(int argc, char** argv) {
   const char* const kModes[3] = {"", "plastic-strain", "von-mises,pressure,plastic-strain,thickness"};
   // The floor: the same reads in plain C (bench/plain_d3plot_states.c).
   const std::string plain = std::string("'") + QUARVIS_PLAIN_READER_PATH + "' '" + root + "' > /dev/null";
-  double best_cat = 1e30, best_plain = 1e30, best_open = 1e30, best_read[3] = {1e30, 1e30, 1e30};
+  const std::string plain_huge = std::string("'") + QUARVIS_PLAIN_READER_PATH + "' --huge-pages '" + root + "' > /dev/null";
+  double best_cat = 1e30, best_plain = 1e30, best_huge = 1e30, best_open = 1e30, best_read[3] = {1e30, 1e30, 1e30};
+  std::vector<double> cats, plains, huges, reads;  // every repeat's, for the medians
   std::size_t count = 0;
   long peak_positions = 0;
   for (long r = 0; r < repeat; ++r) {
     auto start = Clock::now();
     if (std::system(cat.c_str()) != 0) return 1;
-    best_cat = std::min(best_cat, Seconds(start));
+    cats.push_back(Seconds(start));
     start = Clock::now();
     if (std::system(plain.c_str()) != 0) return 1;
-    best_plain = std::min(best_plain, Seconds(start));
+    plains.push_back(Seconds(start));
+    start = Clock::now();
+    if (std::system(plain_huge.c_str()) != 0) return 1;
+    huges.push_back(Seconds(start));
+    best_cat = std::min(best_cat, cats.back());
+    best_plain = std::min(best_plain, plains.back());
+    best_huge = std::min(best_huge, huges.back());
 
     for (int mode = 0; mode < 3; ++mode) {
       start = Clock::now();
@@ -112,6 +124,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       best_read[mode] = std::min(best_read[mode], Seconds(start));
+      if (mode == 0) reads.push_back(Seconds(start));
       // The peak of the positions and flags alone: before any result is read.
       if (r == 0 && mode == 0) peak_positions = PeakMiB();
     }
@@ -120,11 +133,20 @@ int main(int argc, char** argv) {
   std::printf("family: %zu members, %.1f MB, %zu nodes, %zu states\n", members.size(), mb, nodes, count);
   std::printf("cat:    %.3f s  %.0f MB/s\n", best_cat, mb / best_cat);
   std::printf("plain C reader (fread into floats): %.3f s\n", best_plain);
+  std::printf("plain C, huge pages: %.3f s\n", best_huge);
   std::printf("reader: %.3f s  %.0f MB/s (open with geometry and time table %.3f s)  %.2fx cat, %.2fx plain C\n",
               best_read[0], mb / best_read[0], best_open, best_read[0] / best_cat, best_read[0] / best_plain);
   for (int mode = 1; mode < 3; ++mode)
     std::printf("reader + %s: %.3f s  %.2fx the positions alone\n", kModes[mode], best_read[mode],
                 best_read[mode] / best_read[0]);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::printf("medians of %zu: cat %.3f s, plain C %.3f s, plain C huge pages %.3f s, reader %.3f s: %.2fx plain C, "
+              "%.2fx plain C huge pages, %.2fx cat\n",
+              reads.size(), median(cats), median(plains), median(huges), median(reads), median(reads) / median(plains),
+              median(reads) / median(huges), median(reads) / median(cats));
   std::printf("peak memory: %ld MiB with geometry, positions and flags; %ld MiB with the results too\n",
               peak_positions, PeakMiB());
   return 0;

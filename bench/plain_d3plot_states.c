@@ -6,7 +6,12 @@
  * int arrays, one state's arrays reused for all states, and prints the number
  * of states and a checksum of what it read, so that no read can be skipped.
  *
- *   quarvis-plain-d3plot ROOT
+ *   quarvis-plain-d3plot [--huge-pages] ROOT
+ *
+ * With --huge-pages its arrays are allocated as the Quarvis reader allocates
+ * its tables: on 2 MB pages where the kernel grants them, every page mapped
+ * at once (madvise), rather than one page fault per 4 KB as they are first
+ * written.
  *
  * It knows only the layout the generator writes (no material type section,
  * no SPH, no rigid bodies); anything else is refused. */
@@ -16,8 +21,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 static int word_size = 4;
+static int huge_pages = 0;
+
+static void *allocate(size_t n) {
+  if (!huge_pages) return malloc(n);
+  const size_t huge = (size_t)2 << 20, bytes = (n + huge - 1) & ~(huge - 1);
+  void *p = NULL;
+  if (posix_memalign(&p, huge, bytes) != 0) return NULL;
+  madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
+  return p;
+}
 
 static double word_value(const unsigned char *p, int as_int) {
   if (word_size == 4) {
@@ -59,8 +78,9 @@ static long long file_size(FILE *f) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 2) { fprintf(stderr, "usage: quarvis-plain-d3plot ROOT\n"); return 2; }
-  const char *root = argv[1];
+  if (argc == 3 && strcmp(argv[1], "--huge-pages") == 0) huge_pages = 1;
+  if (argc != 2 + huge_pages) { fprintf(stderr, "usage: quarvis-plain-d3plot [--huge-pages] ROOT\n"); return 2; }
+  const char *root = argv[argc - 1];
   FILE *f = fopen(root, "rb");
   if (!f) { perror(root); return 1; }
   unsigned char head[64 * 8];
@@ -86,10 +106,10 @@ int main(int argc, char **argv) {
   int mdlopt = maxint >= 0 ? 0 : maxint < -10000 ? 2 : 1;
   if (ndim == 4) ndim = 3;
   unsigned char *scratch = malloc(8 * (size_t)(numnp * 3 + 9 * (nel8 + nelt + nel2 + nel4) + 16));
-  float *xyz = malloc(sizeof(float) * 3 * (size_t)numnp);
-  int32_t *ix8 = malloc(4 * 9 * (size_t)(nel8 + 1)), *ixt = malloc(4 * 9 * (size_t)(nelt + 1));
-  int32_t *ix2 = malloc(4 * 6 * (size_t)(nel2 + 1)), *ix4 = malloc(4 * 5 * (size_t)(nel4 + 1));
-  int32_t *ids = malloc(4 * (size_t)(narbs + 1));
+  float *xyz = allocate(sizeof(float) * 3 * (size_t)numnp);
+  int32_t *ix8 = allocate(4 * 9 * (size_t)(nel8 + 1)), *ixt = allocate(4 * 9 * (size_t)(nelt + 1));
+  int32_t *ix2 = allocate(4 * 6 * (size_t)(nel2 + 1)), *ix4 = allocate(4 * 5 * (size_t)(nel4 + 1));
+  int32_t *ids = allocate(4 * (size_t)(narbs + 1));
   fseeko(f, (64 + extra) * word_size, SEEK_SET);
   if (!read_floats(f, xyz, 3 * (size_t)numnp, scratch) || !read_ints(f, ix8, 9 * (size_t)nel8, scratch) ||
       !read_ints(f, ixt, 9 * (size_t)nelt, scratch) || !read_ints(f, ix2, 6 * (size_t)nel2, scratch) ||
@@ -122,8 +142,8 @@ int main(int argc, char **argv) {
   const long long element_words = nel8 * nv3d + nelt * nv3dt + nel2 * nv1d + nel4 * nv2d;
   const long long flag_words = mdlopt == 2 ? nel8 + nelt + nel4 + nel2 : mdlopt == 1 ? numnp : 0;
   const long long state_words = 1 + nglbv + node_words + element_words + flag_words;
-  float *positions = malloc(sizeof(float) * 3 * (size_t)numnp);
-  float *flags = malloc(sizeof(float) * (size_t)(flag_words + 1));
+  float *positions = allocate(sizeof(float) * 3 * (size_t)numnp);
+  float *flags = allocate(sizeof(float) * (size_t)(flag_words + 1));
   unsigned char *flag_scratch = malloc(8 * (size_t)(flag_words + 1));
 
   double checksum = 0;

@@ -56,6 +56,9 @@ row 1 "d3plot states, 1M, 20 states" "$reader_s s" "plain C $plain_s s" "$(ratio
   "$(met "$(ratio "$reader_s" "$plain_s")" 1)"
 row 1 "same" "$reader_s s" "cat $cat_s s" "$(ratio "$reader_s" "$cat_s")" "<= 1.5" \
   "$(met "$(ratio "$reader_s" "$cat_s")" 1.5)"
+# The plain reader with its arrays mapped as the reader maps its tables (no target).
+huge_s=$(awk '/^plain C, huge pages:/ { print $(NF - 1) }' "$work/read.txt")
+row 1 "same" "$reader_s s" "plain C on huge pages $huge_s s" "$(ratio "$reader_s" "$huge_s")" "" ""
 row 1 "same, peak memory" "$reader_mib MiB" "plain C $plain_mib MiB" "$(ratio "$reader_mib" "$plain_mib")" \
   "model + one state" "$(met "$reader_mib" "$((plain_mib + plain_mib / 10))")"
 

@@ -20,12 +20,36 @@ inline void AdviseHugePages(const void* data, std::size_t bytes) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Maps every page of a fresh table at once (one call instead of one page
+// fault per page as it is first written): for a table that is filled right
+// away, such as one a file is read into. Only advice, like the above.
+inline void PrefaultPages(const void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes == 0) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + bytes + kPage - 1) & ~(kPage - 1);
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // reserve(n), with the advice for the reserved memory.
 template <typename T, typename Allocator>
 void ReserveLarge(std::vector<T, Allocator>& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
   AdviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
+// ReserveLarge, then the reserved memory mapped at once (PrefaultPages).
+template <typename T, typename Allocator>
+void ReservePrefaulted(std::vector<T, Allocator>& v, std::size_t n) {
+  if (n <= v.capacity()) return;
+  ReserveLarge(v, n);
+  PrefaultPages(v.data(), v.capacity() * sizeof(T));
 }
 
 // assign(n, value) into fresh memory with the advice.

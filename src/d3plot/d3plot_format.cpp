@@ -117,4 +117,53 @@ void HostFloats(const D3plotFormat& f, float* words, std::size_t count) {
     words[i] = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(words[i])));
 }
 
+namespace {
+
+// Numbers are looked at kLanes at a time: a loop of a fixed count, which
+// the compiler vectorizes, then the rest one at a time.
+constexpr std::size_t kLanes = 64;
+
+// An exponent of all ones (an infinity or a NaN) carries into the top bit
+// when its lowest bit is added: (bits & exponent) + lowest exponent bit.
+template <typename Bits, Bits kExponent, typename Value>
+bool AllFiniteBits(const Value* values, std::size_t count) {
+  constexpr Bits kLowest = kExponent & (~kExponent + 1);
+  constexpr Bits kTop = ~(~Bits{0} >> 1);
+  Bits carry = 0;
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) carry |= (std::bit_cast<Bits>(values[i + k]) & kExponent) + kLowest;
+  for (; i < count; ++i) carry |= (std::bit_cast<Bits>(values[i]) & kExponent) + kLowest;
+  return (carry & kTop) == 0;
+}
+
+void ZeroFlags32(const unsigned char* __restrict words, std::size_t count, std::uint32_t magnitude,
+                 std::uint8_t* __restrict out) {
+  auto flag = [&](std::size_t k) {
+    std::uint32_t v;
+    std::memcpy(&v, words + 4 * k, 4);
+    return static_cast<std::uint8_t>((v & magnitude) == 0);
+  };
+  std::size_t k = 0;
+  for (; k + kLanes <= count; k += kLanes)
+    for (std::size_t j = 0; j < kLanes; ++j) out[k + j] = flag(k + j);
+  for (; k < count; ++k) out[k] = flag(k);
+}
+
+}  // namespace
+
+bool AllFinite(const float* values, std::size_t count) { return AllFiniteBits<std::uint32_t, 0x7f800000u>(values, count); }
+bool AllFinite(const double* values, std::size_t count) { return AllFiniteBits<std::uint64_t, 0x7ff0000000000000u>(values, count); }
+
+void ZeroWordFlags(const D3plotFormat& f, const unsigned char* words, std::size_t count, std::uint8_t* out) {
+  if (f.word_size == 4) {
+    // The sign bit is the top bit of the word's first byte (big-endian) or
+    // of its last (little-endian); as the host loads the word it is then
+    // either bit 7 or bit 31.
+    ZeroFlags32(words, count, Swap(f) ? 0xffffff7fu : 0x7fffffffu, out);
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) out[k] = RealWord(f, words + k * 8) == 0.0;
+}
+
 }  // namespace quarvis

@@ -47,6 +47,17 @@ void ConvertReals(const D3plotFormat& format, const unsigned char* bytes, std::s
 // host's byte order, in place (a file of 4-byte words).
 void HostFloats(const D3plotFormat& format, float* words, std::size_t count);
 
+// True when every one of `count` host-order numbers is finite (no infinity
+// or NaN). Looks only at the exponent bits, in blocks the compiler turns into
+// vector instructions, so that checking a state's positions costs little
+// beside reading them.
+bool AllFinite(const float* values, std::size_t count);
+bool AllFinite(const double* values, std::size_t count);
+
+// Deletion flags: out[k] = 1 where word k is 0.0 or -0.0 (all bits but the
+// sign clear), 0 otherwise, for `count` words in the file's format.
+void ZeroWordFlags(const D3plotFormat& format, const unsigned char* words, std::size_t count, std::uint8_t* out);
+
 // One word at `bytes`.
 std::int64_t IntWord(const D3plotFormat& format, const unsigned char* bytes);
 double RealWord(const D3plotFormat& format, const unsigned char* bytes);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/huge_pages.h"
 #include "common/uninitialized_allocator.h"
 #include "common/vec3.h"
 
@@ -21,7 +22,8 @@ namespace quarvis {
 template <class Narrow, class Wide>
 class D3plotNumbers {
  public:
-  // Room for count numbers, narrow or wide, left for the caller to fill.
+  // Room for count numbers, narrow or wide, left for the caller to fill
+  // (on huge pages where the table is large: see huge_pages.h).
   void Allocate(std::size_t count, bool narrow) {
     narrow_ = narrow;
     Values<Narrow>().clear();
@@ -29,9 +31,9 @@ class D3plotNumbers {
     Values<Narrow>().shrink_to_fit();
     Values<Wide>().shrink_to_fit();
     if (narrow)
-      Values<Narrow>().resize(count);
+      Fresh<Narrow>(count);
     else
-      Values<Wide>().resize(count);
+      Fresh<Wide>(count);
   }
   bool IsNarrow() const { return narrow_; }
   Narrow* NarrowData() { return narrow_values_.data(); }
@@ -81,6 +83,11 @@ class D3plotNumbers {
   }
 
  private:
+  template <class T>
+  void Fresh(std::size_t count) {
+    ReservePrefaulted(Values<T>(), count);
+    Values<T>().resize(count);
+  }
   template <class T>
   std::vector<T, UninitializedAllocator<T>>& Values() {
     if constexpr (std::is_same_v<T, Narrow>)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/huge_pages.h"
+
 namespace quarvis::d3plot_detail {
 
 namespace {
@@ -65,6 +67,7 @@ class GeometryReader {
   GeometryLayout& l_;
   WordReader r_;
   std::int64_t airbags_ = 0, airbag_geometry_words_ = 0;
+  bool coordinates_finite_ = true;
 };
 
 void GeometryReader::MaterialTypes() {
@@ -119,23 +122,18 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
   const std::string what = std::string("the connectivities of ") + std::to_string(count) + " " + kind;
   const std::uint64_t total = Times(Times(U(count), U(words)), Word());
   if (total > r_.Remaining()) r_.Bytes(total, what);  // refused before anything is allocated
-  // The raw words, read a block of elements at a time and converted one
-  // element at a time: no table of every word, raw or as a 64-bit number.
-  constexpr std::size_t kBlock = 1 << 16;
-  const ByteBuffer* block = nullptr;
-  std::size_t block_first = 0;
-  const int per = out.nodes_per_element;
+  const std::size_t per = static_cast<std::size_t>(out.nodes_per_element);
   // Filled in order: reserved, not zero-filled first.
   out.nodes.clear();
   out.parts.clear();
-  out.nodes.reserve(static_cast<std::size_t>(count) * per);
-  out.parts.reserve(static_cast<std::size_t>(count));
-  const std::int64_t nodes = c_.numnp, parts = c_.Parts();
+  ReservePrefaulted(out.nodes, static_cast<std::size_t>(count) * per);
+  ReservePrefaulted(out.parts, static_cast<std::size_t>(count));
+  const std::uint64_t nodes = U(c_.numnp), parts = U(c_.Parts());
   // The words used, read in place (no call per element).
   const bool four = Word() == 4, swap = c_.format.big_endian != (std::endian::native == std::endian::big);
+  const ByteBuffer* block = nullptr;
   auto at = [&](std::size_t e, int k) -> std::int64_t {
-    const unsigned char* p =
-        block->data() + ((e - block_first) * static_cast<std::size_t>(words) + static_cast<std::size_t>(k)) * Word();
+    const unsigned char* p = block->data() + (e * static_cast<std::size_t>(words) + static_cast<std::size_t>(k)) * Word();
     if (four) {
       std::uint32_t v;
       std::memcpy(&v, p, 4);
@@ -145,31 +143,50 @@ void GeometryReader::Elements(std::int64_t count, int words, const int* node_wor
     std::memcpy(&v, p, 8);
     return static_cast<std::int64_t>(swap ? __builtin_bswap64(v) : v);
   };
-  for (std::size_t e = 0; e < static_cast<std::size_t>(count); ++e) {
-    if (e % kBlock == 0) {
-      block_first = e;
-      block = &r_.Bytes(std::min<std::size_t>(kBlock, static_cast<std::size_t>(count) - e) * U(words) * Word(), what);
+  // A block of elements at a time, small enough that its raw words and its
+  // 0-based indices stay in the cache from the read to the copy into the
+  // tables: no table of every word, raw or as a 64-bit number. An index out
+  // of range is only noted while converting; the block is then looked
+  // through again for the first one, to name it.
+  constexpr std::size_t kBlock = 4096;
+  std::vector<std::int32_t, UninitializedAllocator<std::int32_t>> block_nodes(kBlock * per), block_parts(kBlock);
+  for (std::size_t first = 0; first < static_cast<std::size_t>(count); first += kBlock) {
+    const std::size_t n = std::min(kBlock, static_cast<std::size_t>(count) - first);
+    block = &r_.Bytes(n * U(words) * Word(), what);
+    bool bad = false;
+    for (std::size_t e = 0; e < n; ++e) {
+      for (std::size_t k = 0; k < per; ++k) {
+        const std::uint64_t index = U(at(e, node_words[k])) - 1;  // out of range when below 1, as unsigned
+        bad |= index >= nodes;
+        block_nodes[e * per + k] = static_cast<std::int32_t>(index);
+      }
+      const std::uint64_t part = U(at(e, part_word)) - 1;
+      bad |= part >= parts;
+      block_parts[e] = static_cast<std::int32_t>(part);
     }
-    for (int k = 0; k < per; ++k) {
-      const std::int64_t n = at(e, node_words[k]);
-      if (n < 1 || n > nodes)
-        FailAt(start + (e * words + node_words[k]) * Word(),
-               std::string("a node index from 1 to NUMNP = ") + std::to_string(nodes) + " in " + kind + " " +
-                   std::to_string(e + 1),
-               std::to_string(n));
-      out.nodes.push_back(static_cast<std::int32_t>(n - 1));
+    for (std::size_t e = 0; e < n && bad; ++e) {
+      const std::size_t element = first + e;
+      for (std::size_t k = 0; k < per; ++k)
+        if (const std::int64_t v = at(e, node_words[k]); v < 1 || U(v) > nodes)
+          FailAt(start + (element * U(words) + U(node_words[k])) * Word(),
+                 std::string("a node index from 1 to NUMNP = ") + std::to_string(nodes) + " in " + kind + " " +
+                     std::to_string(element + 1),
+                 std::to_string(v));
+      if (const std::int64_t v = at(e, part_word); v < 1 || U(v) > parts)
+        FailAt(start + (element * U(words) + U(part_word)) * Word(),
+               std::string("a part index from 1 to ") + std::to_string(parts) + " in " + kind + " " +
+                   std::to_string(element + 1),
+               std::to_string(v));
     }
-    const std::int64_t p = at(e, part_word);
-    if (p < 1 || p > parts)
-      FailAt(start + (e * words + part_word) * Word(),
-             std::string("a part index from 1 to ") + std::to_string(parts) + " in " + kind + " " + std::to_string(e + 1),
-             std::to_string(p));
-    out.parts.push_back(static_cast<std::int32_t>(p - 1));
+    out.nodes.insert(out.nodes.end(), block_nodes.begin(), block_nodes.begin() + static_cast<std::ptrdiff_t>(n * per));
+    out.parts.insert(out.parts.end(), block_parts.begin(), block_parts.begin() + static_cast<std::ptrdiff_t>(n));
   }
 }
 
 // Read straight into the table they are kept in, at the words' size: no
-// buffer of the raw words beside it.
+// buffer of the raw words beside it; in slices, checked while they are in
+// the cache (the first coordinate that is not finite is named once the user
+// ids are known).
 void GeometryReader::Coordinates() {
   const std::uint64_t words = Times(U(c_.numnp), 3);
   const std::uint64_t bytes = Times(words, Word());
@@ -177,15 +194,24 @@ void GeometryReader::Coordinates() {
   D3plotNumbers<float, double>& xyz = g_.coordinates.Words();
   g_.coordinates.Allocate(static_cast<std::size_t>(c_.numnp), Word() == 4);
   const std::size_t count = static_cast<std::size_t>(words);
-  if (Word() == 4) {
-    in_.ReadInto(r_.Position(), bytes, xyz.NarrowData(), "the node coordinates");
-    HostFloats(c_.format, xyz.NarrowData(), count);
-  } else {
-    double* out = xyz.WideData();
-    in_.ReadInto(r_.Position(), bytes, out, "the node coordinates");
-    if (c_.format.big_endian != (std::endian::native == std::endian::big))
-      for (std::size_t k = 0; k < count; ++k)
-        out[k] = std::bit_cast<double>(__builtin_bswap64(std::bit_cast<std::uint64_t>(out[k])));
+  const bool swap = c_.format.big_endian != (std::endian::native == std::endian::big);
+  constexpr std::size_t kSlice = 1 << 15;
+  for (std::size_t first = 0; first < count; first += kSlice) {
+    const std::size_t n = std::min(kSlice, count - first);
+    const std::uint64_t at = r_.Position() + first * Word();
+    if (Word() == 4) {
+      float* out = xyz.NarrowData() + first;
+      in_.ReadInto(at, n * 4, out, "the node coordinates");
+      HostFloats(c_.format, out, n);
+      coordinates_finite_ = AllFinite(out, n) && coordinates_finite_;
+    } else {
+      double* out = xyz.WideData() + first;
+      in_.ReadInto(at, n * 8, out, "the node coordinates");
+      if (swap)
+        for (std::size_t k = 0; k < n; ++k)
+          out[k] = std::bit_cast<double>(__builtin_bswap64(std::bit_cast<std::uint64_t>(out[k])));
+      coordinates_finite_ = AllFinite(out, n) && coordinates_finite_;
+    }
   }
   r_.Skip(words, "the node coordinates");
 }
@@ -378,7 +404,7 @@ void GeometryReader::Read() {
   }
   // Checked once the user ids are known, to name the node.
   const D3plotNumbers<float, double>& xyz = g_.coordinates.Words();
-  for (std::size_t k = 0; k < xyz.size(); ++k)
+  for (std::size_t k = 0; k < xyz.size() && !coordinates_finite_; ++k)
     if (const double v = xyz[k]; !std::isfinite(v))
       FailAt(coordinates_at + k * Word(),
              std::string("a finite ") + "xyz"[k % 3] + " coordinate of node " + std::to_string(g_.node_ids[k / 3]),

@@ -1,6 +1,10 @@
 #include "d3plot/d3plot_input.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace quarvis::d3plot_detail {
@@ -28,18 +32,16 @@ std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
 void FileInput::Open(const std::string& path) {
   Close();
   path_ = path;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) throw Fault{InputError{path, 0, "a readable d3plot file", "a file that cannot be opened"}};
-  if (std::fseek(file_, 0, SEEK_END) != 0) Fail(path, 0, "a file that can be read at any place", "a stream");
-  long size = std::ftell(file_);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw Fault{InputError{path, 0, "a readable d3plot file", "a file that cannot be opened"}};
+  const off_t size = ::lseek(fd_, 0, SEEK_END);
   if (size < 0) Fail(path, 0, "a file that can be read at any place", "a stream");
   size_ = static_cast<std::uint64_t>(size);
-  std::rewind(file_);
 }
 
 void FileInput::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void FileInput::ReadAt(std::uint64_t offset, std::uint64_t bytes, ByteBuffer& out,
@@ -57,9 +59,13 @@ void FileInput::ReadInto(std::uint64_t offset, std::uint64_t bytes, void* out, c
     const std::uint64_t left = offset < size_ ? size_ - offset : 0;
     Fail(path_, offset, what + " (" + Bytes(bytes) + ")", "the end of the file after " + Bytes(left));
   }
-  if (bytes == 0) return;
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(out, 1, bytes, file_) != bytes)
-    Fail(path_, offset, what, "a read error");
+  unsigned char* to = static_cast<unsigned char*>(out);
+  for (std::uint64_t done = 0; done < bytes;) {
+    const ssize_t got = ::pread(fd_, to + done, bytes - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Fail(path_, offset, what, "a read error");
+    done += static_cast<std::uint64_t>(got);
+  }
 }
 
 std::uint64_t FileInput::ContentEnd(std::uint64_t from) {

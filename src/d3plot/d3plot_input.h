@@ -5,7 +5,6 @@
 // allocation or a read past the end.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ class FileInput {
   // Throws a Fault when the file cannot be opened.
   void Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   std::uint64_t Size() const { return size_; }
 
@@ -57,7 +56,7 @@ class FileInput {
   std::uint64_t ContentEnd(std::uint64_t from);
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;  // read with pread: no seek, no copy through a stream's buffer
   std::string path_;
   std::uint64_t size_ = 0;
 };

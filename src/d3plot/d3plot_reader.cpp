@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/huge_pages.h"
 #include "d3plot/d3plot_contents.h"
 #include "d3plot/d3plot_control.h"
 #include "d3plot/d3plot_family.h"
@@ -75,21 +76,6 @@ StateLayout LayoutOf(const d3plot_detail::Control& c, const d3plot_detail::Geome
   add(U(g.particle_words));
   add(Times(U(g.road_surfaces), 6));
   return s;
-}
-
-// A flag is 1 where the word is 0.0 (or -0.0): all bits but the sign clear,
-// in either byte order.
-void Flags(const D3plotFormat& f, const unsigned char* words, std::size_t count, std::uint8_t* out) {
-  if (f.word_size == 4) {
-    const std::uint32_t magnitude = f.big_endian == (std::endian::native == std::endian::big) ? 0x7fffffffu : 0xffffff7fu;
-    for (std::size_t k = 0; k < count; ++k) {
-      std::uint32_t v;
-      std::memcpy(&v, words + 4 * k, 4);
-      out[k] = (v & magnitude) == 0;
-    }
-  } else {
-    for (std::size_t k = 0; k < count; ++k) out[k] = RealWord(f, words + k * 8) == 0.0;
-  }
 }
 
 }  // namespace
@@ -335,9 +321,11 @@ void D3plotReader::ReadPositions(D3plotState& state, const StateAt& at) {
   const unsigned char* words = buffer_.data();
   state.time = RealWord(format_, words);
   ReadGlobals(state);
+  ReservePrefaulted(state.positions, nodes);
   state.positions.resize(nodes);
   if (nodes > 0) ConvertReals(format_, words + positions_word_ * w, 3 * nodes, state.positions.front().data());
-  for (std::size_t n = 0; n < nodes; ++n)
+  const bool finite = nodes == 0 || AllFinite(state.positions.front().data(), 3 * nodes);
+  for (std::size_t n = 0; n < nodes && !finite; ++n)
     for (int a = 0; a < 3; ++a)
       if (!std::isfinite(state.positions[n][a]))
         Fail(members_[at.member], at.offset + (positions_word_ + 3 * n + static_cast<std::size_t>(a)) * w,
@@ -357,23 +345,22 @@ void D3plotReader::ReadFloatPositions(D3plotState& state, const StateAt& at) {
   state.time = RealWord(format_, buffer_.data());
   ReadGlobals(state);
   state.positions.clear();
+  ReservePrefaulted(state.float_positions, nodes);
   state.float_positions.resize(nodes);
   if (nodes == 0) return;
   float* xyz = state.float_positions.front().data();
   // Read in slices that stay in the cache while they are checked, rather
   // than checking the whole state in a second pass over memory.
-  constexpr std::size_t kSlice = 1 << 16;
-  bool any_bad = false;
+  constexpr std::size_t kSlice = 1 << 18;
+  bool finite = true;
   for (std::size_t first = 0; first < 3 * nodes; first += kSlice) {
     const std::size_t count = std::min(kSlice, 3 * nodes - first);
     float* slice = xyz + first;
     file_->ReadInto(at.offset + (positions_word_ + first) * 4, 4 * count, slice, "a state's node positions");
     HostFloats(format_, slice, count);
-    // A word whose exponent bits are all set is an infinity or a NaN.
-    for (std::size_t i = 0; i < count; ++i)
-      any_bad |= (std::bit_cast<std::uint32_t>(slice[i]) & 0x7f800000u) == 0x7f800000u;
+    finite = AllFinite(slice, count) && finite;
   }
-  if (!any_bad) return;
+  if (finite) return;
   const std::size_t bad = static_cast<std::size_t>(std::find_if(xyz, xyz + 3 * nodes, [](float v) { return !std::isfinite(v); }) - xyz);
   Fail(members_[at.member], at.offset + (positions_word_ + bad) * 4,
        std::string("a finite ") + "xyz"[bad % 3] + " coordinate of node " + std::to_string(geometry_->node_ids[bad / 3]) +
@@ -427,14 +414,15 @@ void D3plotReader::ReadState(D3plotState& state, bool positions) {
   if (flag_words == 0) return;
   // Each kind's flags in blocks of words: no buffer of all the state's flag
   // words beside the flags.
-  constexpr std::size_t kBlock = 1 << 16;
+  constexpr std::size_t kBlock = 1 << 18;
   std::uint64_t word = deletion_word_;
   auto read = [&](std::size_t count, std::vector<std::uint8_t>& out) {
+    ReservePrefaulted(out, count);
     out.resize(count);
     for (std::size_t first = 0; first < count; first += kBlock) {
       const std::size_t n = std::min(kBlock, count - first);
       file_->ReadAt(at.offset + (word + first) * w, n * w, flag_buffer_, "a state's deletion flags");
-      Flags(format_, flag_buffer_.data(), n, out.data() + first);
+      ZeroWordFlags(format_, flag_buffer_.data(), n, out.data() + first);
     }
     word += count;
   };

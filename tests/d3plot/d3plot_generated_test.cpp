@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "d3plot/d3plot_reader.h"
@@ -26,17 +28,19 @@ struct Family {
   std::size_t members = 0;
 };
 
-void Generate(const std::string& folder, const std::string& options) {
-  const test::CommandResult r = test::RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH + "' d3plot '" + folder +
-                                                 "' --elements 600 --states 5 --member-words 30000 " + options);
+void Generate(const std::string& folder, const std::string& options,
+              const std::string& size = "--elements 600 --states 5 --member-words 30000") {
+  const test::CommandResult r =
+      test::RunCommand(std::string("'") + QUARVIS_GENERATOR_PATH + "' d3plot '" + folder + "' " + size + " " + options);
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-Family Read(const std::string& root) {
+Family Read(const std::string& root, bool float_positions = false) {
   Family f;
   D3plotReader reader;
   InputError error;
   EXPECT_TRUE(reader.Open(root, D3plotUse::kHistory, error)) << error.Text();
+  reader.KeepFloatPositions(float_positions);
   std::vector<ResultRequest> requests;
   std::string message;
   EXPECT_TRUE(ParseResultNames("plastic-strain,von-mises:inner,von-mises:outer,thickness,velocity", requests, message));
@@ -228,6 +232,130 @@ TEST_F(D3plotGeneratedTest, DamagedFamiliesGiveLocatedErrors) {
     ASSERT_FALSE(reader.Open("bad/d3plot", c.use, error));
     for (const std::string& part : c.expected) EXPECT_NE(error.Text().find(part), std::string::npos) << error.Text();
     EXPECT_EQ(error.line, 0);
+  }
+}
+
+// A family large enough that the reader takes its coordinates, connectivities,
+// and positions in several blocks each (94,806 nodes, 76,560 shells):
+// the blocks join up to what the files hold, and a fault in a late block is
+// named where it is.
+TEST_F(D3plotGeneratedTest, LargeTablesReadInBlocksJoinUp) {
+  const std::string size = "--elements 90000 --states 2 --member-words 4000000";
+  Generate("le4", "--deletion", size);
+  Generate("be8", "--deletion --word-size 8 --big-endian", size);
+  const std::string root = test::ReadFile("le4/d3plot");
+  auto word = [](const std::string& bytes, std::uint64_t w) {
+    std::int32_t v;
+    std::memcpy(&v, bytes.data() + 4 * w, 4);
+    return v;
+  };
+  const std::uint64_t numnp = static_cast<std::uint64_t>(word(root, 16)), nglbv = static_cast<std::uint64_t>(word(root, 18));
+  const std::uint64_t nel8 = static_cast<std::uint64_t>(word(root, 23)), nel2 = static_cast<std::uint64_t>(word(root, 28));
+  const std::uint64_t nel4 = static_cast<std::uint64_t>(word(root, 31)), nelt = static_cast<std::uint64_t>(word(root, 40));
+  ASSERT_EQ(word(root, 57), 0);  // no extra control words: the coordinates follow at word 64
+  ASSERT_GT(3 * numnp, 262144u);  // words of positions per read
+  ASSERT_GT(nel4, 2 * 4096u);
+
+  const Family floats = Read("le4/d3plot", true);
+  const Family doubles = Read("le4/d3plot");
+  const Family other = Read("be8/d3plot");
+  const D3plotGeometry& g = floats.geometry;
+  ExpectSameModel(g, other.geometry);
+  // The connectivities as the root holds them: 8 nodes and the part for
+  // solids and thick shells, 2 nodes, 3 words and the part for beams, 4
+  // nodes and the part for shells.
+  struct Kind {
+    const D3plotElements* elements;
+    std::uint64_t count, words;
+  };
+  std::uint64_t at = 64 + 3 * numnp;
+  for (const Kind& k : {Kind{&g.solids, nel8, 9}, Kind{&g.thick_shells, nelt, 9}, Kind{&g.beams, nel2, 6},
+                        Kind{&g.shells, nel4, 5}}) {
+    const std::size_t per = static_cast<std::size_t>(k.elements->nodes_per_element);
+    ASSERT_EQ(k.elements->Size(), k.count);
+    for (std::size_t e = 0; e < k.count; ++e) {
+      for (std::size_t n = 0; n < per; ++n)
+        ASSERT_EQ(k.elements->nodes[e * per + n], word(root, at + e * k.words + n) - 1) << e;
+      ASSERT_EQ(k.elements->parts[e], word(root, at + e * k.words + k.words - 1) - 1) << e;
+    }
+    at += k.count * k.words;
+  }
+  EXPECT_EQ(g.coordinates.Words().size(), 3 * numnp);
+  EXPECT_EQ(std::memcmp(g.coordinates.Words().NarrowData(), root.data() + 4 * 64, 12 * numnp), 0);
+
+  ASSERT_EQ(floats.states.size(), 2u);
+  ASSERT_EQ(doubles.states.size(), 2u);
+  ASSERT_EQ(other.states.size(), 2u);
+  std::size_t deleted = 0;
+  for (std::size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const D3plotState& f = floats.states[s];
+    // Each state in a member of its own, its positions after the time and
+    // the global values.
+    const std::string member = test::ReadFile("le4/d3plot0" + std::to_string(s + 1));
+    ASSERT_EQ(f.float_positions.size(), numnp);
+    EXPECT_EQ(std::memcmp(f.float_positions.data(), member.data() + 4 * (1 + nglbv), 12 * numnp), 0);
+    for (std::size_t n = 0; n < numnp; ++n)
+      ASSERT_EQ(doubles.states[s].positions[n],
+                (Vec3{f.float_positions[n][0], f.float_positions[n][1], f.float_positions[n][2]}))
+          << n;
+    EXPECT_EQ(other.states[s].positions, doubles.states[s].positions);
+    EXPECT_EQ(f.shell_deleted, other.states[s].shell_deleted);
+    EXPECT_EQ(f.solid_deleted, other.states[s].solid_deleted);
+    EXPECT_EQ(f.thick_shell_deleted, other.states[s].thick_shell_deleted);
+    EXPECT_EQ(f.beam_deleted, other.states[s].beam_deleted);
+    EXPECT_EQ(f.shell_deleted, doubles.states[s].shell_deleted);
+    deleted += static_cast<std::size_t>(std::count(f.shell_deleted.begin(), f.shell_deleted.end(), 1));
+  }
+  EXPECT_GT(deleted, 0u);
+
+  // Faults past the first block of each table.
+  const std::uint64_t shells = 64 + 3 * numnp + 9 * (nel8 + nelt) + 6 * nel2;
+  const std::string last_node = std::to_string(g.node_ids[numnp - 1]);
+  struct Case {
+    const char* name;
+    const char* file;
+    std::uint64_t word;
+    std::int32_t value;
+    std::string message;  // "" for the fault of the second state's positions
+  };
+  const Case cases[] = {
+      {"last node's z coordinate", "d3plot", 64 + 3 * numnp - 1,
+       std::bit_cast<std::int32_t>(std::numeric_limits<float>::quiet_NaN()),
+       "bad/d3plot: expected a finite z coordinate of node " + last_node + " at byte " +
+           std::to_string(4 * (64 + 3 * numnp - 1)) + ", found NaN"},
+      {"node of shell 4097", "d3plot", shells + 5 * 4096 + 2, static_cast<std::int32_t>(numnp + 1),
+       "bad/d3plot: expected a node index from 1 to NUMNP = " + std::to_string(numnp) + " in shell 4097 at byte " +
+           std::to_string(4 * (shells + 5 * 4096 + 2)) + ", found " + std::to_string(numnp + 1)},
+      {"part of the last shell", "d3plot", shells + 5 * nel4 - 1, 0,
+       "bad/d3plot: expected a part index from 1 to 12 in shell " + std::to_string(nel4) + " at byte " +
+           std::to_string(4 * (shells + 5 * nel4 - 1)) + ", found 0"},
+      {"last node's z position", "d3plot02", 1 + nglbv + 3 * numnp - 1,
+       std::bit_cast<std::int32_t>(std::numeric_limits<float>::infinity()), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("bad");
+    fs::copy("le4", "bad");
+    PatchWord(fs::path("bad") / c.file, c.word, c.value);
+    D3plotReader reader;
+    InputError error;
+    if (!c.message.empty()) {
+      ASSERT_FALSE(reader.Open("bad/d3plot", D3plotUse::kModel, error));
+      EXPECT_EQ(error.Text(), c.message);
+      continue;
+    }
+    for (bool keep_floats : {false, true}) {
+      ASSERT_TRUE(reader.Open("bad/d3plot", D3plotUse::kHistory, error)) << error.Text();
+      reader.KeepFloatPositions(keep_floats);
+      D3plotState state;
+      EXPECT_EQ(reader.NextState(state, error), D3plotReader::Status::kState);
+      ASSERT_EQ(reader.NextState(state, error), D3plotReader::Status::kError);
+      EXPECT_EQ(error.Text(), "bad/d3plot02: expected a finite z coordinate of node " + last_node +
+                                  " in the state at time " + std::to_string(reader.Times()[1]) + " at byte " +
+                                  std::to_string(4 * c.word) + ", found +infinity")
+          << keep_floats;
+    }
   }
 }
 
