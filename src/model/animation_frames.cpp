@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -26,6 +27,39 @@ constexpr std::size_t kLabelColumns = 14;
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The solver's layout of a history value after its sign, d.dddddddE+xx
+// (eight digits, a two-digit exponent), taken in one go: the digits and
+// the power of ten are those the general way below finds, and so is the
+// double. False for anything else.
+constexpr std::ptrdiff_t kFixedRealChars = 13;
+bool FixedReal(const char* q, const char* end, bool negative, double& value) {
+  if (end - q < kFixedRealChars || q[1] != '.' || q[9] != 'E' || (q[10] != '+' && q[10] != '-')) return false;
+  if (end - q > kFixedRealChars && !IsBlank(q[kFixedRealChars])) return false;
+  // The eight digits as one word, the first lowest.
+  std::uint64_t word;
+  std::memcpy(&word, q + 1, sizeof word);
+  word = (word & ~std::uint64_t{0xff}) | static_cast<unsigned char>(q[0]);
+  if ((word & 0xf0f0f0f0f0f0f0f0ull) != 0x3030303030303030ull ||
+      ((word + 0x0606060606060606ull) & 0xf0f0f0f0f0f0f0f0ull) != 0x3030303030303030ull)
+    return false;
+  if (q[11] < '0' || q[11] > '9' || q[12] < '0' || q[12] > '9') return false;
+  word -= 0x3030303030303030ull;
+  word = word * 10 + (word >> 8);  // pairs of digits
+  word = (((word & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+          (((word >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+         32;
+  const std::uint32_t digits = static_cast<std::uint32_t>(word);
+  const int e = (q[11] - '0') * 10 + (q[12] - '0');
+  const int exponent = (q[10] == '-' ? -e : e) - 7;
+  double v = static_cast<double>(digits);
+  if (digits != 0) {
+    if (exponent < -22 || exponent > 22) return false;
+    v = exponent < 0 ? v / kExactPow10[-exponent] : v * kExactPow10[exponent];
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 // One blank-separated decimal token at p, for the common case only: at most
 // 15 significant digits and a power of ten up to 22, where digits * 10^e (or
 // digits / 10^-e) is one correctly rounded operation on exact values, hence
@@ -35,6 +69,10 @@ bool FastReal(const char*& p, const char* end, double& value) {
   const char* q = p;
   bool negative = false;
   if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  if (FixedReal(q, end, negative, value)) {
+    p = q + kFixedRealChars;
+    return true;
+  }
   std::uint64_t digits = 0;
   int significant = 0, exponent = 0;
   bool any = false;
@@ -134,6 +172,7 @@ constexpr std::size_t kHistoryChunk = std::size_t{1} << 20;
 void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<std::int32_t>& slot_of_record,
                     double scale, bool displacements) {
   std::size_t at = 0, i = 0;
+  std::size_t run = 0;  // the lines list the nodes mostly in the order of their records
   for (; at < b.text.size(); ++i) {
     const std::size_t end = b.text.find('\n', at);
     std::string_view line(b.text.data() + at, end - at);
@@ -158,7 +197,7 @@ void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<st
       }
     }
     if (i == 0) b.first_number = number;
-    const std::int32_t r = model.NodeRecord(number);
+    const std::int32_t r = model.NodeRecord(number, run);
     if (r >= 0) ++b.model_nodes;
     if (r < 0 || slot_of_record[r] < 0) continue;
     const Vec3& p = model.nodeXYZ[r];
