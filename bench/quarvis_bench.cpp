@@ -376,7 +376,12 @@ int main(int argc, char** argv) {
         std::optional<RunResult> best, best_before;
         std::vector<std::string> command = stage.command(m);
         if (threads > 0) command.insert(command.end(), {"--threads", std::to_string(threads)});
+        // Each run writes its outputs afresh: replacing an earlier scene of
+        // hundreds of megabytes costs the rename a fraction of a second of
+        // freeing its blocks, which would fall on whichever build ran after
+        // the other's outputs were left in place.
         auto drop = [&] {
+          for (const fs::path& p : stage.outputs(m)) fs::remove(p, ec);
           if (drop_caches && !DropPageCache()) {
             std::fprintf(stderr, "quarvis-bench: cannot empty the page cache (not root?): runs go on without\n");
             drop_caches = false;

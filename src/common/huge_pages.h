@@ -36,6 +36,28 @@ inline void PrefaultPages(const void* data, std::size_t bytes) {
 #endif
 }
 
+// Has the kernel back bytes at data with memory now, from the last 2 MB
+// page to the first (another thread writing the table from its start meets
+// this one in the middle), so that a thread with nothing else to do takes
+// the page faults instead of the one that fills the table. Where the kernel
+// cannot, nothing changes but the speed.
+inline void PrefaultBackwards(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(std::uintptr_t{4095});
+  std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+  while (end > first) {
+    const std::uintptr_t from = end - first > kHuge ? (end - 1) & ~(kHuge - 1) : first;
+    const std::uintptr_t start = from < first ? first : from;
+    if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0) return;
+    end = start;
+  }
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // reserve(n), with the advice for the reserved memory.
 template <typename T, typename Allocator>
 void ReserveLarge(std::vector<T, Allocator>& v, std::size_t n) {

@@ -50,6 +50,12 @@ class StringOutput : public TextOutput {
     buffer_ = std::move(reuse);
     buffer_.clear();
   }
+  // Puts once more the text from offset from (of Text()) to its end.
+  void PutAgain(std::size_t from) {
+    const std::size_t size = buffer_.size() - from;
+    buffer_.reserve(buffer_.size() + size);
+    buffer_.append(buffer_.data() + from, size);
+  }
 };
 
 }  // namespace quarvis

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -26,6 +27,39 @@ constexpr std::size_t kLabelColumns = 14;
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The solver's layout of a history value after its sign, d.dddddddE+xx
+// (eight digits, a two-digit exponent), taken in one go: the digits and
+// the power of ten are those the general way below finds, and so is the
+// double. False for anything else.
+constexpr std::ptrdiff_t kFixedRealChars = 13;
+bool FixedReal(const char* q, const char* end, bool negative, double& value) {
+  if (end - q < kFixedRealChars || q[1] != '.' || q[9] != 'E' || (q[10] != '+' && q[10] != '-')) return false;
+  if (end - q > kFixedRealChars && !IsBlank(q[kFixedRealChars])) return false;
+  // The eight digits as one word, the first lowest.
+  std::uint64_t word;
+  std::memcpy(&word, q + 1, sizeof word);
+  word = (word & ~std::uint64_t{0xff}) | static_cast<unsigned char>(q[0]);
+  if ((word & 0xf0f0f0f0f0f0f0f0ull) != 0x3030303030303030ull ||
+      ((word + 0x0606060606060606ull) & 0xf0f0f0f0f0f0f0f0ull) != 0x3030303030303030ull)
+    return false;
+  if (q[11] < '0' || q[11] > '9' || q[12] < '0' || q[12] > '9') return false;
+  word -= 0x3030303030303030ull;
+  word = word * 10 + (word >> 8);  // pairs of digits
+  word = (((word & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+          (((word >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+         32;
+  const std::uint32_t digits = static_cast<std::uint32_t>(word);
+  const int e = (q[11] - '0') * 10 + (q[12] - '0');
+  const int exponent = (q[10] == '-' ? -e : e) - 7;
+  double v = static_cast<double>(digits);
+  if (digits != 0) {
+    if (exponent < -22 || exponent > 22) return false;
+    v = exponent < 0 ? v / kExactPow10[-exponent] : v * kExactPow10[exponent];
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 // One blank-separated decimal token at p, for the common case only: at most
 // 15 significant digits and a power of ten up to 22, where digits * 10^e (or
 // digits / 10^-e) is one correctly rounded operation on exact values, hence
@@ -35,6 +69,10 @@ bool FastReal(const char*& p, const char* end, double& value) {
   const char* q = p;
   bool negative = false;
   if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  if (FixedReal(q, end, negative, value)) {
+    p = q + kFixedRealChars;
+    return true;
+  }
   std::uint64_t digits = 0;
   int significant = 0, exponent = 0;
   bool any = false;
@@ -103,38 +141,44 @@ bool FastNodeLine(std::string_view line, std::int32_t& number, double d[3]) {
 struct NodeUpdate {
   std::int32_t slot;
   Vec3 position;
-  Vec3 displacement;  // as listed, unscaled
 };
 struct NodeBatch {
-  std::string text;  // the lines, each ending in a line feed
-  long first_line = 0;
-  std::size_t lines = 0;
+  std::string text;  // whole lines as the file holds them, each ending in a line feed
+  std::size_t lines = 0;  // counted by the parsing
   std::vector<NodeUpdate> updates;  // in line order
-  long fault_line = 0;              // the first faulty line, 0 when none
+  std::vector<Vec3> displacements;  // of each update, as listed, unscaled; when asked for
+  std::size_t fault_line = 0;       // the first faulty line (1 for the first of the batch), 0 when none
   std::string expected, found;
   std::size_t model_nodes = 0;      // lines naming a node of the model
   std::int32_t first_number = 0;    // the node number of the first line
 
-  void Reset(long first) {
+  void Reset() {
     text.clear();
     updates.clear();
-    first_line = first;
+    displacements.clear();
     lines = 0;
     fault_line = 0;
     model_nodes = 0;
     first_number = 0;
   }
 };
-constexpr std::size_t kBatchLines = 1 << 16;
+// A batch is handed over once its text holds this many bytes (about 32,000
+// node lines).
+constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
+// The history is read in chunks of this size; a batch holds at most one
+// more than kBatchBytes.
+constexpr std::size_t kHistoryChunk = std::size_t{1} << 20;
 
 void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<std::int32_t>& slot_of_record,
-                    double scale) {
-  b.updates.reserve(b.lines);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < b.lines; ++i) {
+                    double scale, bool displacements) {
+  std::size_t at = 0, i = 0;
+  std::size_t run = 0;  // the lines list the nodes mostly in the order of their records
+  for (; at < b.text.size(); ++i) {
     const std::size_t end = b.text.find('\n', at);
-    const std::string_view line(b.text.data() + at, end - at);
+    std::string_view line(b.text.data() + at, end - at);
     at = end + 1;
+    // A carriage return before the line feed is no part of the line.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::int32_t number = 0;
     double d[3];
     if (!FastNodeLine(line, number, d)) {
@@ -145,19 +189,30 @@ void ParseNodeBatch(NodeBatch& b, const ModelTables& model, const std::vector<st
       for (int k = 0; k < 3 && !fault; ++k)
         if (!fields.NextToken(token) || !ParseReal(token, d[k])) fault = "three displacements after the node number";
       if (fault) {
-        b.fault_line = b.first_line + static_cast<long>(i);
+        b.fault_line = i + 1;
+        b.lines = i + 1;
         b.expected = fault;
         b.found = QuoteFound(line);
         return;
       }
     }
     if (i == 0) b.first_number = number;
-    const std::int32_t r = model.NodeRecord(number);
+    const std::int32_t r = model.NodeRecord(number, run);
     if (r >= 0) ++b.model_nodes;
     if (r < 0 || slot_of_record[r] < 0) continue;
     const Vec3& p = model.nodeXYZ[r];
-    b.updates.push_back(
-        {slot_of_record[r], {d[0] * scale + p[0], d[1] * scale + p[1], d[2] * scale + p[2]}, {d[0], d[1], d[2]}});
+    b.updates.push_back({slot_of_record[r], {d[0] * scale + p[0], d[1] * scale + p[1], d[2] * scale + p[2]}});
+    if (displacements) b.displacements.push_back({d[0], d[1], d[2]});
+  }
+  b.lines = i;
+}
+
+// The offset in text (whole lines) of the first line beginning with "*";
+// npos when none does. Node lines hold no "*".
+std::size_t StateEnd(std::string_view text) {
+  for (std::size_t at = 0;; ++at) {
+    at = text.find('*', at);
+    if (at == std::string_view::npos || at == 0 || text[at - 1] == '\n') return at;
   }
 }
 
@@ -188,24 +243,31 @@ class StateReader {
   }
 
   // Node lines up to the line beginning with "*"; each listed surface node
-  // gets initial + scale * displacement. The lines are parsed in batches on
-  // the worker threads and applied here in file order, so that a node listed
-  // twice takes its later line and the first fault in the file is reported.
+  // gets initial + scale * displacement. The lines are taken a chunk of
+  // whole lines at a time, parsed in batches on the worker threads and
+  // applied here in file order, so that a node listed twice takes its later
+  // line and the first fault in the file is reported.
   bool Nodes(const ModelTables& model, const std::vector<std::int32_t>& slot_of_record, double scale,
              std::vector<Vec3>* points, std::vector<Vec3>* displacements) {
-    std::string_view line;
     const unsigned threads = WorkerThreads();
     std::deque<std::future<std::unique_ptr<NodeBatch>>> pending;
     std::unique_ptr<NodeBatch> batch;
+    // The batches' lines are counted as they are parsed, and taken into the
+    // line number as they are applied.
+    const long first_line = in_.LineNumber() + 1;
+    long applied_lines = 0;
     auto apply = [&](NodeBatch& b) {
       if (listed_ == 0) first_listed_ = b.first_number;
       listed_ += b.lines;
+      const long batch_line = first_line + applied_lines;
+      applied_lines += static_cast<long>(b.lines);
+      in_.Consume(0, static_cast<long>(b.lines));
       model_nodes_ += b.model_nodes;
       for (const NodeUpdate& u : b.updates) (*points)[u.slot] = u.position;
       if (displacements)
-        for (const NodeUpdate& u : b.updates) (*displacements)[u.slot] = u.displacement;
+        for (std::size_t i = 0; i < b.updates.size(); ++i) (*displacements)[b.updates[i].slot] = b.displacements[i];
       if (b.fault_line == 0) return true;
-      error_ = {in_.Path(), b.fault_line, b.expected, b.found};
+      error_ = {in_.Path(), batch_line + static_cast<long>(b.fault_line) - 1, b.expected, b.found};
       return false;
     };
     auto apply_pending = [&](std::size_t keep) {
@@ -213,24 +275,25 @@ class StateReader {
         std::unique_ptr<NodeBatch> done = pending.front().get();
         pending.pop_front();
         if (!apply(*done)) return false;
-        if (!spare_) spare_ = std::move(done);
+        spare_.push_back(std::move(done));
       }
       return true;
     };
+    const bool want_displacements = displacements != nullptr;
     auto submit = [&]() {
-      if (!batch || batch->lines == 0) return true;
+      if (!batch || batch->text.empty()) return true;
       if (threads <= 1) {
-        ParseNodeBatch(*batch, model, slot_of_record, scale);
+        ParseNodeBatch(*batch, model, slot_of_record, scale, want_displacements);
         const bool ok = apply(*batch);
-        spare_ = std::move(batch);
+        spare_.push_back(std::move(batch));
         return ok;
       }
       // The batch is owned by whichever call of parse runs: a thread's, or
       // this thread's when taking its result, if the system cannot start one.
       NodeBatch* const raw = batch.release();
-      auto parse = [raw, &model, &slot_of_record, scale] {
+      auto parse = [raw, &model, &slot_of_record, scale, want_displacements] {
         std::unique_ptr<NodeBatch> b(raw);
-        ParseNodeBatch(*b, model, slot_of_record, scale);
+        ParseNodeBatch(*b, model, slot_of_record, scale, want_displacements);
         return b;
       };
       std::future<std::unique_ptr<NodeBatch>> parsed;
@@ -245,19 +308,40 @@ class StateReader {
       return apply_pending(2 * threads);
     };
     for (;;) {
-      if (!in_.Next(line)) {
+      std::string_view text;
+      if (!in_.PeekLines(text)) {
         if (points && (!submit() || !apply_pending(0))) return false;
         return Fail("a node line or a line beginning with \"*\" that ends the state", "the end of the file");
       }
-      if (!line.empty() && line[0] == '*') return !points || (submit() && apply_pending(0));
-      if (!points) continue;  // a state passed over
-      if (!batch) {
-        batch = spare_ ? std::move(spare_) : std::make_unique<NodeBatch>();
-        batch->Reset(in_.LineNumber());
+      // The node lines of the chunk: those before a line beginning with "*".
+      const std::size_t end = StateEnd(text);
+      const std::string_view lines = text.substr(0, end == std::string_view::npos ? text.size() : end);
+      if (!points) {
+        // A state passed over. A last line of the file without a line end
+        // counts as a line.
+        in_.Consume(lines.size(), static_cast<long>(std::count(lines.begin(), lines.end(), '\n')) +
+                                      (!lines.empty() && lines.back() != '\n' ? 1 : 0));
+      } else if (!lines.empty()) {
+        if (!batch) {
+          if (spare_.empty()) {
+            batch = std::make_unique<NodeBatch>();
+            batch->text.reserve(kBatchBytes + kHistoryChunk + 1);
+          } else {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+          }
+          batch->Reset();
+        }
+        batch->text.append(lines);
+        if (lines.back() != '\n') batch->text.push_back('\n');
+        in_.Consume(lines.size(), 0);
       }
-      batch->text.append(line);
-      batch->text.push_back('\n');
-      if (++batch->lines == kBatchLines && !submit()) return false;
+      if (end != std::string_view::npos) {
+        std::string_view star;
+        in_.Next(star);  // the line that ends the state
+        return !points || (submit() && apply_pending(0));
+      }
+      if (points && batch && batch->text.size() >= kBatchBytes && !submit()) return false;
     }
   }
 
@@ -284,7 +368,7 @@ class StateReader {
   InputError& error_;
   std::size_t listed_ = 0, model_nodes_ = 0;
   std::int32_t first_listed_ = 0;
-  std::unique_ptr<NodeBatch> spare_;  // a parsed batch's buffers, for the next
+  std::vector<std::unique_ptr<NodeBatch>> spare_;  // parsed batches' buffers, for the next ones
 };
 
 // The states of a d3plot database, read like those of a history: each
@@ -430,7 +514,7 @@ bool ReadAnimationFrameStates(const std::string& history_path, const ModelTables
     return false;
   }
   LineReader in;
-  if (!in.Open(history_path)) {
+  if (!in.Open(history_path, kHistoryChunk)) {
     error = {history_path, 0, "a readable history", "a file that cannot be opened"};
     return false;
   }

@@ -24,6 +24,7 @@
 #include "x3d/x3d_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -188,14 +189,35 @@ class SceneSequence {
       }
       const std::size_t frame_count = times_.size();
       const std::size_t per_piece = std::max<std::size_t>(1, kPieceBytes / (n * kPointLineBytes + 1));
-      for (std::size_t t = 0; t < frame_count; t += per_piece) {
-        const std::size_t last = std::min(frame_count, t + per_piece);
+      // A frame whose points are those of the frame before (a history that
+      // starts or ends with a state repeated) is written in the same piece,
+      // its text copied, up to twice the usual size of a piece: many pieces
+      // in flight larger than that cost more memory than the copies save.
+      std::vector<std::uint8_t> repeats(frame_count, 0);
+      for (std::size_t f = 1; f < frame_count; ++f)
+        repeats[f] = SamePoints(FramePoints(part, held.get(), n, f - 1), FramePoints(part, held.get(), n, f), n);
+      for (std::size_t t = 0; t < frame_count;) {
+        std::size_t last = std::min(frame_count, t + per_piece);
+        while (last < frame_count && repeats[last] && (last + 1 - t) * n * kPointLineBytes <= 2 * kPieceBytes) ++last;
+        std::vector<std::uint8_t> piece_repeats(repeats.begin() + static_cast<std::ptrdiff_t>(t),
+                                                repeats.begin() + static_cast<std::ptrdiff_t>(last));
         Add(chunks,
-            [this, &part, n, t, last, held](TextOutput& out) {
-              for (std::size_t f = t; f < last; ++f)
+            [this, &part, n, t, last, held, piece_repeats = std::move(piece_repeats)](TextOutput& out) {
+              StringOutput* const text = dynamic_cast<StringOutput*>(&out);
+              std::size_t from = 0;  // where the text of the frame before begins
+              for (std::size_t f = t; f < last; ++f) {
+                if (f > t && piece_repeats[f - t] && text) {
+                  const std::size_t begin = text->Text().size();
+                  text->PutAgain(from);
+                  from = begin;
+                  continue;
+                }
+                if (text) from = text->Text().size();
                 w_.part(out, part, 5, FramePoints(part, held.get(), n, f), times_, k_);
+              }
             },
             (last - t) * n * kPointLineBytes);
+        t = last;
       }
     }
     Add(chunks,
@@ -212,6 +234,14 @@ class SceneSequence {
   PointTable FramePoints(const PartGeometry& part, const Vec3* block, std::size_t n, std::size_t f) const {
     if (frames_.by_record) return {frames_.by_record + f * frames_.records, part.records.data()};
     return {block + f * n, in_order_.data()};
+  }
+
+  // Whether n points of two tables are the same doubles (bit for bit: -0
+  // and 0 are written differently).
+  static bool SamePoints(PointTable a, PointTable b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::memcmp(&a.positions[a.index[i]], &b.positions[b.index[i]], sizeof(Vec3)) != 0) return false;
+    return true;
   }
 
   static inline const std::vector<double> kNoFrames;
@@ -246,14 +276,20 @@ bool RecordFramesFit(const ModelTables& model, std::uint64_t memory_budget) {
 }
 
 // spacing_ready: see FrameStateReading.
+// The room of every node record's frames (not yet backed by memory).
+void SizeRecordFrames(const ModelTables& model, RecordFrameReading& reading) {
+  const std::size_t records = model.nodeXYZ.size();
+  const std::size_t frames = static_cast<std::size_t>(model.NTIM) + 1;
+  ReserveLarge(reading.points, records * frames);
+  reading.points.resize(records * frames);
+}
+
+// reading.points: sized by SizeRecordFrames.
 void ReadRecordFrames(const std::string& history_path, const ModelTables& model, double scale, bool strict,
                       const std::function<bool()>& spacing_ready, RecordFrameReading& reading) {
   const std::size_t records = model.nodeXYZ.size();
   std::vector<std::int32_t> every_record(records);
   for (std::size_t r = 0; r < records; ++r) every_record[r] = static_cast<std::int32_t>(r);
-  const std::size_t frames = static_cast<std::size_t>(model.NTIM) + 1;
-  ReserveLarge(reading.points, records * frames);
-  reading.points.resize(records * frames);
   FrameStateReading how;
   how.spacing_ready = spacing_ready;
   reading.ok = ReadAnimationFrameStates(
@@ -396,6 +432,7 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   working_on("model file", ResolveInputPath(output_base + ".dat"));
   const auto nodes_read = [&] {
     read_early = may_read_early && RecordFramesFit(model, options.frame_memory);
+    if (read_early) SizeRecordFrames(model, early);
     started_early = read_early && early_history.Start(early_path, model, scale_factor, options.strict);
   };
   switch (ReadModelFile(ResolveInputPath(output_base + ".dat"), model, error, nodes_read)) {
@@ -415,6 +452,9 @@ Step1Result ConvertModelToScene(const std::string& history_file, const std::stri
   const double k = object_size / CharacteristicLength(dimension);
   if (read_early && !started_early) ReadRecordFrames(early_path, model, scale_factor, options.strict, nullptr, early);
   std::vector<PartGeometry> parts = BuildPartGeometry(model, log);
+  // The history's thread is mostly still at work here: this one takes the
+  // page faults of the frames it has not reached.
+  if (started_early) PrefaultBackwards(early.points.data(), early.points.size() * sizeof(Vec3));
   early_history.Finish(true);
   result.parts = static_cast<std::int64_t>(parts.size());
   for (const PartGeometry& part : parts) {

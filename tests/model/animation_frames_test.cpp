@@ -125,7 +125,10 @@ TEST_F(AnimationFramesTest, DisplacementsReadAsTheGeneralParserReadsThem) {
       "1.2345678E-03", "-6.9825000E+02", "0.0000000E+00", "-0.0000000E+00", "+2.5e-3",  "7",
       ".5",            "5.",             "-.125",         "1e22",           "1e23",     "9.87654321012345E-22",
       "123456789012345", "1234567890123456789", "0.1000000000000000055511151231257827", "4.9406564584124654E-324",
-      "1.7976931348623157e308", "0.30000000000000004", "000012.5000", "3.14159265358979323846"};
+      "1.7976931348623157e308", "0.30000000000000004", "000012.5000", "3.14159265358979323846",
+      // The solver's layout, d.dddddddE+xx, at the ends of the short way and past them.
+      "9.9999999E+22", "-9.9999999E+29", "1.0000001E-15", "1.0000000E-16", "-4.0000000E-99", "5.5000000E+30",
+      "1.2345678E+0", "7.1234567e+01", "0.0000001E-15", "0.0000000E+99"};
   std::string history;
   for (std::size_t t = 0; t < tokens.size(); ++t)
     history += HistoryState(std::to_string(t), {" 5 " + tokens[t] + " 0 0"});
@@ -135,7 +138,10 @@ TEST_F(AnimationFramesTest, DisplacementsReadAsTheGeneralParserReadsThem) {
 }
 
 // A state of many lines is parsed in batches on the worker threads: the
-// frames, and the line of the first fault, are the same for any number.
+// frames, and the line of the first fault, are the same for any number, with
+// line feeds or carriage returns and line feeds as line ends. The lines are
+// as wide as in the files written by the solver, so that a state spans
+// several batches (a node listed twice lies in two of them).
 TEST_F(AnimationFramesTest, LongStatesReadTheSameWithAnyNumberOfThreads) {
   const std::int32_t nodes = 150000;
   model_.NNOD = model_.NNOD_temp = nodes;
@@ -150,32 +156,52 @@ TEST_F(AnimationFramesTest, LongStatesReadTheSameWithAnyNumberOfThreads) {
   model_.BuildIndexes();
   std::vector<std::string> lines;
   for (std::int32_t n = 0; n < nodes; ++n)
-    lines.push_back(" " + std::to_string(n + 1) + " " + std::to_string(n % 97) + ".25E-01 -" +
-                    std::to_string(n % 13) + ".5 1");
+    lines.push_back("   " + std::to_string(n + 1) + "            " + std::to_string(n % 97) + ".25E-01           -" +
+                    std::to_string(n % 13) + ".5              1");
   lines.push_back(" 100000 9 9 9");  // listed twice: the later line wins
   const std::string good = HistoryState("0.0", lines) + HistoryState("1.0", {" 7 1 1 1"});
   std::vector<std::string> bad_lines = lines;
   bad_lines[140000] = " 140001 1 y 1";
   bad_lines[145000] = " x";
   const std::string bad = HistoryState("0.0", {" 3 0 0 0"}) + HistoryState("1.0", bad_lines);
+  const auto crlf = [](std::string text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  };
   std::vector<std::vector<Vec3>> first_points;
   for (unsigned threads : {1u, 2u, 3u}) {
-    SetWorkerThreads(threads);
-    model_.NTIM = 1;
-    model_.stepIncrement = {1};
-    WriteFile("h.tme", good);
-    AnimationFrames frames;
-    ASSERT_TRUE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_)) << error_.Text();
-    if (first_points.empty()) {
-      first_points = frames.points;
-      EXPECT_EQ(frames.points[0][66666], (Vec3{99999 + 18, 19, 20})) << "node 100000, slot 66666";
-      EXPECT_EQ(frames.points[0][1], (Vec3{0.225 * 2.0 + 2.0, -2.5 * 2.0 + 1.0, 1.0 * 2.0 + 2.0})) << "node 3";
+    for (bool cr : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads" + (cr ? ", CR LF" : ""));
+      SetWorkerThreads(threads);
+      model_.NTIM = 1;
+      model_.stepIncrement = {1};
+      WriteFile("h.tme", cr ? crlf(good) : good);
+      AnimationFrames frames;
+      ASSERT_TRUE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_)) << error_.Text();
+      if (first_points.empty()) {
+        first_points = frames.points;
+        EXPECT_EQ(frames.points[0][66666], (Vec3{99999 + 18, 19, 20})) << "node 100000, slot 66666";
+        EXPECT_EQ(frames.points[0][1], (Vec3{0.225 * 2.0 + 2.0, -2.5 * 2.0 + 1.0, 1.0 * 2.0 + 2.0})) << "node 3";
+        EXPECT_EQ(frames.points[1][66666], (Vec3{99999 + 18, 19, 20})) << "unlisted in the second state";
+      }
+      EXPECT_EQ(frames.points, first_points);
+      WriteFile("h.tme", cr ? crlf(bad) : bad);
+      EXPECT_FALSE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_));
+      EXPECT_EQ(error_.line, 6 + 4 + 140000 + 1);
+      EXPECT_EQ(error_.expected, "three displacements after the node number");
+      EXPECT_EQ(error_.found, QuoteFound(" 140001 1 y 1")) << "without the CR";
+      // A history that ends inside a state, its last line without a line end.
+      std::string cut = good.substr(0, good.rfind("*END"));
+      cut.pop_back();
+      WriteFile("h.tme", cr ? crlf(cut) : cut);
+      EXPECT_FALSE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_));
+      EXPECT_EQ(error_.line, 4 + static_cast<long>(lines.size()) + 1 + 4 + 1) << "the last line of the second state";
+      EXPECT_EQ(error_.found, "the end of the file");
     }
-    EXPECT_EQ(frames.points, first_points) << threads << " threads";
-    WriteFile("h.tme", bad);
-    EXPECT_FALSE(ReadAnimationFrames("h.tme", model_, surface, 2.0, frames, error_));
-    EXPECT_EQ(error_.line, 6 + 4 + 140000 + 1) << threads << " threads";
-    EXPECT_EQ(error_.expected, "three displacements after the node number");
   }
   SetWorkerThreads(0);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene/convert_model_to_scene.h"
 #include "support/deck_text.h"
@@ -582,6 +584,44 @@ TEST_F(SingleHexahedron, HistoryFromTimeZeroRepeatsItsLastStateInTheLastFrame) {
   EXPECT_EQ(ReadFile("imsi.dbg"), kBlockDump +
                                       "in animationTIME:NTIM = 2\n"
                                       "  0.000000  0.400000  0.400000\n");
+}
+
+// Frames whose points repeat those of the frame before are copied, not
+// written again: only points the same to the bit count as repeated, as -0
+// and 0 are written differently. Node 11 starts at x = -0: the first state
+// moves it by 0 (x = +0), the second and third by -0 (x = -0), and the last
+// frame repeats the third state.
+TEST_F(SingleHexahedron, RepeatedFramesAreWrittenAsTheirPointsSay) {
+  std::string model = HexModelFile(3);
+  const std::string corner = "        11             -1             -1             -1\n";
+  model.replace(model.find(corner), corner.size(), "        11             -0             -1             -1\n");
+  WriteFile("crash.DAT", model);
+  WriteFile("crash.tme", HistoryState("0.0", {" 11 0 0 0"}) + HistoryState("0.2", {" 11 -0 0 0"}) +
+                             HistoryState("0.4", {" 11 -0 0 0", " 17 0 0 0"}));
+  ASSERT_TRUE(ConvertModelToScene("crash.tme", "crash", 2, 1.0, 2.0, 1).ok);
+
+  const std::string opening = Tabs("\\t\\t\\tkeyValue [\n");
+  const std::string values =
+      Between(ReadFile("crash.wrl"), opening, Tabs("\\t\\t\\t]\n\\t\\t}\n")).substr(opening.size());
+  // Each frame: an empty line, then its points.
+  std::vector<std::string> frames;
+  for (std::size_t at = 0; at < values.size();) {
+    const std::size_t end = std::min(values.find("\n\n", at + 1), values.size());
+    frames.push_back(values.substr(at + 1, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(frames.size(), 4u) << values;
+  const std::string line_of_11 = Tabs("\\t\\t\\t\\t\\t\\t                  %s                  -1                  -1,\n");
+  auto with_x = [&](const char* x) {
+    std::string line = line_of_11;
+    line.replace(line.find("%s"), 2, std::string(std::strlen(x) == 1 ? " " : "") + x);
+    return line;
+  };
+  EXPECT_NE(frames[0].find(with_x("0")), std::string::npos) << frames[0];
+  for (int f = 1; f < 4; ++f) {
+    EXPECT_NE(frames[f].find(with_x("-0")), std::string::npos) << "frame " << f << ":\n" << frames[f];
+    EXPECT_EQ(frames[f], frames[1]) << "frame " << f;
+  }
 }
 
 }  // namespace
