@@ -454,8 +454,8 @@ class DocumentBuilder {
     BuildIndices(part, lines);
     if (count == 0 || indices_.empty()) return -1;
     const std::int32_t base = s_.frames ? 0 : -1;
-    // The part's frames, held (mapped from the store's file, or in memory)
-    // while its mesh is written.
+    // The part's frames (in memory, or read from the store's file into its
+    // buffer) for the time its mesh is written.
     PartFrameBlock frames;
     if (s_.frames && !s_.frames->points->Block(p, frames, frames_error_)) return -1;
     part_frames_ = &frames;

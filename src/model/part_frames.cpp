@@ -1,5 +1,6 @@
 #include "model/part_frames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,17 @@ bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
@@ -62,6 +74,7 @@ bool PartFrames::Open(const std::vector<PartGeometry>& parts, std::size_t frame_
     return false;
   }
   ::unlink(path.c_str());
+  read_.assign(parts.size(), 0);
   return true;
 }
 
@@ -102,6 +115,20 @@ bool PartFrames::StoreWritten(std::size_t t, const std::vector<WrittenPosition>&
   return StoreFrame(t, by_slot, written_memory_, error);
 }
 
+void PartFrames::DropRead(std::size_t p) const {
+  read_[p] = 1;
+  // The whole pages of the block leave the file: the page cache lets them
+  // go without writing them to disk, and the dirty pages of a large store
+  // do not hold up the writing of the scene. A page shared with a block not
+  // yet read stays.
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t begin = (first_[p] * PointBytes() + page - 1) / page * page;
+  const std::uint64_t end = first_[p + 1] * PointBytes() / page * page;
+  if (end > begin)
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(begin),
+                static_cast<off_t>(end - begin));  // only a saving: where it fails the pages stay
+}
+
 std::shared_ptr<const void> PartFrames::Map(std::size_t p, std::string& error) const {
   const std::size_t count = static_cast<std::size_t>(first_[p + 1] - first_[p]);
   static const Vec3 kNone{};
@@ -135,16 +162,34 @@ std::shared_ptr<const Vec3> PartFrames::Part(std::size_t p, std::string& error) 
 bool PartFrames::Block(std::size_t p, PartFrameBlock& block, std::string& error) const {
   block = PartFrameBlock();
   block.n_ = (*parts_)[p].records.size();
+  const void* from_file = nullptr;
   if (fd_ >= 0) {
-    block.held_ = Map(p, error);
-    if (!block.held_) return false;
+    if (read_[p]) {
+      error = "the frames of part " + (*parts_)[p].kpartNAME + " were read from the temporary file once already";
+      return false;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(first_[p + 1] - first_[p]) * PointBytes();
+    if (bytes > block_buffer_.capacity()) {
+      // Room for the largest part once: its memory is then faulted in once.
+      std::uint64_t largest = 0;
+      for (std::size_t q = 0; q < parts_->size(); ++q) largest = std::max(largest, first_[q + 1] - first_[q]);
+      block_buffer_ = {};
+      ReserveLarge(block_buffer_, static_cast<std::size_t>(largest) * PointBytes());
+    }
+    block_buffer_.resize(bytes);
+    if (!ReadAt(fd_, block_buffer_.data(), bytes, first_[p] * PointBytes())) {
+      error = SystemError("cannot read the frames' temporary file", "for part " + (*parts_)[p].kpartNAME);
+      return false;
+    }
+    from_file = block_buffer_.data();
+    DropRead(p);
   }
   if (!KeepsWritten()) {
-    block.points_ = fd_ >= 0 ? static_cast<const Vec3*>(block.held_.get()) : memory_.data() + first_[p];
+    block.points_ = fd_ >= 0 ? static_cast<const Vec3*>(from_file) : memory_.data() + first_[p];
     return true;
   }
   block.positions_ =
-      fd_ >= 0 ? static_cast<const WrittenPosition*>(block.held_.get()) : written_memory_.data() + first_[p];
+      fd_ >= 0 ? static_cast<const WrittenPosition*>(from_file) : written_memory_.data() + first_[p];
   block.records_ = (*parts_)[p].records.data();
   block.initial_frame_ = initial_frame_.data();
   block.written_ = written_;

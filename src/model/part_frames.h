@@ -42,8 +42,8 @@ struct WrittenFrames {
   double scale = 1.0;
 };
 
-// One part's frames as the store gives them, held (mapped from the file,
-// or in memory) while the block lives.
+// One part's frames as the store gives them: in the store's memory, or read
+// from its file into a buffer that the store's next Block call reuses.
 class PartFrameBlock {
  public:
   // Point i of frame t.
@@ -56,7 +56,6 @@ class PartFrameBlock {
 
  private:
   friend class PartFrames;
-  std::shared_ptr<const void> held_;
   std::size_t n_ = 0;
   const Vec3* points_ = nullptr;  // a store of points
   const WrittenPosition* positions_ = nullptr;  // else positions as written
@@ -98,13 +97,19 @@ class PartFrames {
   // points only.
   std::shared_ptr<const Vec3> Part(std::size_t p, std::string& error) const;
   // The same for either kind of store; false with error set when the file
-  // cannot be read.
+  // cannot be read. From a file the part's block is read into a buffer of
+  // the store's, which the next call reuses: one block at a time, on one
+  // thread, each part once (its pages then leave the file). Read, not
+  // mapped: a pass over a mapping of page-cache pages costs several times
+  // a copy into memory on large pages.
   bool Block(std::size_t p, PartFrameBlock& block, std::string& error) const;
 
  private:
   std::size_t PointBytes() const { return KeepsWritten() ? sizeof(WrittenPosition) : sizeof(Vec3); }
   // Part p's block mapped from the file (held while the pointer lives).
   std::shared_ptr<const void> Map(std::size_t p, std::string& error) const;
+  // Marks part p's block read and drops its pages from the file.
+  void DropRead(std::size_t p) const;
   template <class Point, class Memory>
   bool StoreFrame(std::size_t t, const std::vector<Point>& by_slot, Memory& memory, std::string& error);
 
@@ -117,6 +122,9 @@ class PartFrames {
   std::vector<WrittenPosition, UninitializedAllocator<WrittenPosition>> written_memory_;
   std::vector<std::uint8_t> initial_frame_;  // per frame, in a store of positions as written
   std::vector<unsigned char> gather_;  // one part's frame on its way to the file
+  // One part's frames read back from the file (Block), reused part after part.
+  mutable std::vector<unsigned char, UninitializedAllocator<unsigned char>> block_buffer_;
+  mutable std::vector<std::uint8_t> read_;  // per part: its block read from the file (Block)
   int fd_ = -1;
 };
 
