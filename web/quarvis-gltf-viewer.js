@@ -34,6 +34,8 @@ function startLoading(url) {
   scene.catch(() => {});
   return {
     scene,
+    // meshoptimizer's simplifier, for the coarse triangles of moving frames.
+    simplifierUrl: addonUrl("libs/meshopt_simplifier.module.js"),
     listen: (onProgress) => {
       listener = onProgress;
       if (last) onProgress(...last);

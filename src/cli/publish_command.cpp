@@ -89,10 +89,11 @@ const char* const kPanelFiles[] = {"panel/panel.js",       "panel/labels.js", "p
 const char* const kViewerFolder = "viewer";
 // The three.js viewer of glTF scenes and the files of three.js it imports.
 const char* const kGltfViewerFiles[] = {
-    "quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",       "gltf/build-scene.js",
-    "gltf/from-gltf.js",      "gltf/from-record.js",     "gltf/glb.js",         "gltf/ids.js",
-    "gltf/increments.js",     "gltf/load-record.js",     "gltf/load-scene.js",  "gltf/pick.js",
-    "gltf/read-bytes.js",     "gltf/scene-worker.js",    "gltf/upload.js",          "gltf/viewer.js"};
+    "quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",      "gltf/build-scene.js",
+    "gltf/coarse.js",         "gltf/from-gltf.js",       "gltf/from-record.js", "gltf/glb.js",
+    "gltf/ids.js",            "gltf/increments.js",      "gltf/load-record.js", "gltf/load-scene.js",
+    "gltf/pick.js",           "gltf/read-bytes.js",      "gltf/scene-worker.js", "gltf/upload.js",
+    "gltf/viewer.js"};
 const char* const kThreeFiles[] = {"LICENSE",
                                    "build/three.module.js",
                                    "build/three.core.js",
@@ -100,7 +101,8 @@ const char* const kThreeFiles[] = {"LICENSE",
                                    "examples/jsm/utils/BufferGeometryUtils.js",
                                    "examples/jsm/utils/SkeletonUtils.js",
                                    "examples/jsm/controls/OrbitControls.js",
-                                   "examples/jsm/libs/meshopt_decoder.module.js"};
+                                   "examples/jsm/libs/meshopt_decoder.module.js",
+                                   "examples/jsm/libs/meshopt_simplifier.module.js"};
 const char* const kThreeFolder = "viewer/three";
 // uPlot, the plots over time of the glTF viewer: its module and style sheet.
 const char* const kUplotFiles[] = {"LICENSE", "dist/uPlot.esm.js", "dist/uPlot.min.css"};

@@ -357,21 +357,29 @@ test("stepping through states draws every state of a fast pass", async () => {
   assert.deepEqual(problems, []);
 });
 
-test("moving frames over the budget are drawn coarser, down to a quarter; finer again inside it; still frames full", async () => {
-  const ratios = await page.evaluate(async () => {
+test("moving frames over the budget are drawn coarser, down to a quarter, then with coarse triangles; finer again inside it; still frames full", async () => {
+  const seen = await page.evaluate(async () => {
     const v = await window.QuarvisGltfViewer.ready;
+    await v.coarse;
     const full = window.devicePixelRatio;
-    // The pixel ratio of each moving frame drawn in the next ms.
+    const faces = v.batches.find((b) => !b.isLines);
+    // Each frame drawn: its pixel ratio, whether it draws the coarse
+    // triangles, and whether the triangles drawn are those of its index.
+    const frame = () => {
+      const geometry = faces.mesh.geometry, coarse = geometry.index === faces.coarse.attribute;
+      return { ratio: v.renderer.getPixelRatio() / full, coarse,
+               counted: geometry.drawRange.count === (coarse ? faces.coarse.count : faces.drawCount) };
+    };
     const watch = async (ms) => {
-      const seen = [];
+      const frames = [];
       const render = v.renderer.render.bind(v.renderer);
       v.renderer.render = (s, c) => {
-        seen.push(v.renderer.getPixelRatio() / full);
+        frames.push(frame());
         render(s, c);
       };
       await new Promise((r) => setTimeout(r, ms));
       v.renderer.render = render;
-      return seen;
+      return frames;
     };
     v.movingBudget.ms = 0;  // every frame over it
     v.setPlaying(true);
@@ -383,15 +391,23 @@ test("moving frames over the budget are drawn coarser, down to a quarter; finer 
     const until = performance.now() + 20000;
     do await new Promise((r) => requestAnimationFrame(r));
     while (!v.shown() && performance.now() < until);
-    return { over, inside, still: v.renderer.getPixelRatio() / full };
+    return { over, inside, still: frame(), share: faces.coarse.indices.length / faces.allIndices.length };
   });
   const close = (a, b) => Math.abs(a - b) < 1e-9;
-  assert.ok(ratios.over.length >= 4, `${ratios.over.length} frames drawn over the budget`);
-  assert.ok(close(ratios.over.at(-1), 1 / 4), `over the budget: ${ratios.over.join(" ")}`);
-  assert.ok(ratios.over.every((r, i) => i === 0 || r <= ratios.over[i - 1]), `coarser only: ${ratios.over.join(" ")}`);
-  assert.ok(close(ratios.inside.at(-1), 1 / 2), `inside the budget: ${ratios.inside.join(" ")}`);
-  assert.ok(ratios.inside.every((r) => r <= 1 / 2 + 1e-9), "never finer than half while moving");
-  assert.ok(close(ratios.still, 1), `still: ${ratios.still}`);
+  const list = (frames) => frames.map((f) => `${f.ratio.toFixed(3)}${f.coarse ? "c" : ""}`).join(" ");
+  // The sample's larger parts are simplified to about a quarter; its
+  // smallest are drawn whole.
+  assert.ok(seen.share > 0.1 && seen.share < 0.6, `coarse triangles: ${seen.share} of all`);
+  assert.ok(seen.over.length >= 6, `${seen.over.length} frames drawn over the budget`);
+  const last = seen.over.at(-1);
+  assert.ok(close(last.ratio, 1 / 4) && last.coarse, `over the budget: ${list(seen.over)}`);
+  assert.ok(seen.over.every((f, i) => i === 0 || f.ratio <= seen.over[i - 1].ratio), `coarser only: ${list(seen.over)}`);
+  assert.ok(seen.over.every((f) => !f.coarse || close(f.ratio, 1 / 4)), `coarse triangles at a quarter only: ${list(seen.over)}`);
+  const back = seen.inside.at(-1);
+  assert.ok(close(back.ratio, 1 / 2) && !back.coarse, `inside the budget: ${list(seen.inside)}`);
+  assert.ok(seen.inside.every((f) => f.ratio <= 1 / 2 + 1e-9), "never finer than half while moving");
+  assert.ok(close(seen.still.ratio, 1) && !seen.still.coarse, `still: ${list([seen.still])}`);
+  assert.ok([...seen.over, ...seen.inside, seen.still].every((f) => f.counted), "each index drawn with its own count");
   assert.deepEqual(problems, []);
 });
 

@@ -189,7 +189,7 @@ TEST_F(PublishCommandTest, AnEarlierFolderIsReplacedOnlyWhenItIsAPublishedOneAnd
 // three.js it imports; beside a VRML scene only with --gltf, which needs one.
 TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
   const std::vector<std::string> viewer = {"quarvis-gltf-viewer.js", "quarvis-gltf-viewer.css", "gltf/batch.js",
-                                           "gltf/build-scene.js", "gltf/from-gltf.js", "gltf/from-record.js",
+                                           "gltf/build-scene.js", "gltf/coarse.js", "gltf/from-gltf.js", "gltf/from-record.js",
                                            "gltf/glb.js", "gltf/ids.js", "gltf/increments.js", "gltf/load-record.js", "gltf/load-scene.js",
                                            "gltf/pick.js", "gltf/read-bytes.js", "gltf/scene-worker.js",
                                            "gltf/upload.js", "gltf/viewer.js"};
@@ -197,7 +197,8 @@ TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
   for (const char* f : {"LICENSE", "package.json", "build/three.module.js", "build/three.core.js", "build/three.cjs",
                         "examples/jsm/loaders/GLTFLoader.js", "examples/jsm/loaders/OBJLoader.js",
                         "examples/jsm/utils/BufferGeometryUtils.js", "examples/jsm/utils/SkeletonUtils.js",
-                        "examples/jsm/controls/OrbitControls.js", "examples/jsm/libs/meshopt_decoder.module.js"})
+                        "examples/jsm/controls/OrbitControls.js", "examples/jsm/libs/meshopt_decoder.module.js",
+                        "examples/jsm/libs/meshopt_simplifier.module.js"})
     Touch(std::string("three/") + f);
   for (const char* f : {"LICENSE", "package.json", "dist/uPlot.esm.js", "dist/uPlot.min.css", "dist/uPlot.iife.js"})
     Touch(std::string("uplot/") + f);
@@ -215,6 +216,7 @@ TEST_F(PublishCommandTest, GltfSceneWithTheThreeJsViewer) {
                                                      "viewer/three/examples/jsm/utils/SkeletonUtils.js",
                                                      "viewer/three/examples/jsm/controls/OrbitControls.js",
                                                      "viewer/three/examples/jsm/libs/meshopt_decoder.module.js",
+                                                     "viewer/three/examples/jsm/libs/meshopt_simplifier.module.js",
                                                      "viewer/uplot/LICENSE", "viewer/uplot/dist/uPlot.esm.js",
                                                      "viewer/uplot/dist/uPlot.min.css"});
   for (const std::string& f : viewer) expected.insert("viewer/" + f);

@@ -109,7 +109,7 @@ export function batchFromArrays(arrays, nodes, uniforms) {
   const mesh = isLines ? new THREE.LineSegments(geometry, material) : new THREE.Mesh(geometry, material);
   mesh.frustumCulled = false;
   return { mesh, parts, base, allIndices, shownParts: allShown ? [...parts] : [], isLines, moving: parts.some((p) => p.moving),
-           values: arrays.values ?? [], valuesOf: "" };
+           values: arrays.values ?? [], valuesOf: "", drawCount: allShown ? allIndices.length : 0, coarse: null };
 }
 
 // Whether the batch's shaders colour by values at all: without a fringe
@@ -199,7 +199,8 @@ export function showBatch(batch) {
     part.shown = shown;
   }
   if (!changed) return false;
-  const index = batch.mesh.geometry.index;
+  // The full index, whichever the batch draws now.
+  const index = batch.coarse?.full ?? batch.mesh.geometry.index;
   batch.shownParts = [];
   let n = 0;
   for (const part of batch.parts) {
@@ -210,8 +211,53 @@ export function showBatch(batch) {
     batch.shownParts.push(part);
   }
   markChanged(index, 0, n);
-  batch.mesh.geometry.setDrawRange(0, n);
+  batch.drawCount = n;
+  if (batch.coarse) fillCoarse(batch);
+  drawIndex(batch);
   return true;
+}
+
+// Coarse triangles for moving frames (coarse.js: { indices, starts, counts
+// } per part): a second index of the parts shown, which the batch draws
+// while useCoarse says so.
+export function attachCoarse(batch, { indices, starts, counts }) {
+  batch.parts.forEach((part, k) => {
+    part.cStart = starts[k];
+    part.cCount = counts[k];
+  });
+  const attribute = new THREE.BufferAttribute(new Uint32Array(indices.length), 1).setUsage(THREE.DynamicDrawUsage);
+  batch.coarse = { indices, attribute, count: 0, full: batch.mesh.geometry.index, on: false };
+  fillCoarse(batch);
+}
+
+function fillCoarse(batch) {
+  const { indices, attribute } = batch.coarse;
+  let n = 0;
+  for (const part of batch.shownParts) {
+    attribute.array.set(indices.subarray(part.cStart, part.cStart + part.cCount), n);
+    n += part.cCount;
+  }
+  markChanged(attribute, 0, n);
+  batch.coarse.count = n;
+}
+
+// The index the batch draws from: its coarse one while on, else the full.
+function drawIndex(batch) {
+  const geometry = batch.mesh.geometry, coarse = batch.coarse;
+  const on = coarse?.on ?? false;
+  const index = on ? coarse.attribute : coarse?.full ?? geometry.index;
+  if (geometry.index !== index) geometry.setIndex(index);
+  geometry.setDrawRange(0, on ? coarse.count : batch.drawCount);
+}
+
+// Draws the batch's coarse triangles (on) or all of them; the triangles
+// drawn of the batch.
+export function useCoarse(batch, on) {
+  if (batch.coarse && batch.coarse.on !== on) {
+    batch.coarse.on = on;
+    drawIndex(batch);
+  }
+  return batch.mesh.geometry.drawRange.count / 3;
 }
 
 // The positions of the parts shown at their nodes' current weights, the

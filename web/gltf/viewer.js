@@ -8,8 +8,8 @@ import * as THREE from "three";
 import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 import { boxCorners, buildPanel, displayName, fitDistance, groupTimes, kDefaultPassSeconds, kFitAll, kViews, nearWhite,
          partColour } from "../panel/panel.js";
-import { batchPartAt, fringeUniforms, kNoValue, placeBatch, placeValues, showBatch, useFringe, valueAt,
-         valuesOverFrames, vertexAt } from "./batch.js";
+import { attachCoarse, batchPartAt, fringeUniforms, kNoValue, placeBatch, placeValues, showBatch, useCoarse, useFringe,
+         valueAt, valuesOverFrames, vertexAt } from "./batch.js";
 import { kDefaultColourMap, mapTable } from "../panel/colour-maps.js";
 import { paintLegend } from "../panel/legend.js";
 import { pickFaces } from "./pick.js";
@@ -141,7 +141,7 @@ export async function createViewer(host, loading) {
   // The colour map and range of fringe plots, shared by the batches.
   const uniforms = fringeUniforms(mapTable(kDefaultColourMap));
 
-  let model, idsComing = null;
+  let model, idsComing = null, coarseComing = null;
   const onProgress = (stage, done, total) => {
     status.textContent = stage === "Loading"
       ? `Loading ${url}: ${(done / 1e6).toFixed(1)}` + (total ? ` of ${(total / 1e6).toFixed(1)} MB` : " MB")
@@ -156,6 +156,7 @@ export async function createViewer(host, loading) {
     if (loaded.record) {
       model = modelFromRecord(loaded.record, uniforms);
       idsComing = loaded.ids;
+      coarseComing = loaded.coarse;
     } else {
       // Textured parts: three.js's loader, on the page.
       const { loadGltf, modelFromGltf } = await import("./from-gltf.js");
@@ -199,11 +200,15 @@ export async function createViewer(host, loading) {
   // rasterizer keeps up, and the eye does not see the detail of a moving
   // picture. Still, it is drawn again at full resolution. Where a moving
   // frame still takes the rasterizer longer than the budget, the next ones
-  // are drawn at a third, then a quarter of the resolution, and finer again
-  // once frames are well inside it (movingResolution below).
+  // are drawn at a third, then a quarter of the resolution, then with the
+  // coarse triangles too (gltf/coarse.js, once the worker has made them),
+  // and finer again once frames are well inside it (movingResolution).
   const stillRatio = Math.min(window.devicePixelRatio, 2);
-  const movingRatios = [2, 3, 4].map((d) => stillRatio / d);
+  const movingRatios = [2, 3, 4, 4].map((d) => stillRatio / d);
+  const kCoarseLevel = 3;
   let movingLevel = 0;
+  // The batches' triangles over their coarse ones (0: none made yet).
+  let coarseGain = 0;
   const movingRatio = () => movingRatios[movingLevel];
   renderer.setPixelRatio(stillRatio);
   sceneBox.prepend(shown);
@@ -651,6 +656,7 @@ export async function createViewer(host, loading) {
       // At full resolution with the edges, even while the model moves.
       if (renderer.getPixelRatio() !== stillRatio) renderer.setPixelRatio(stillRatio);
       for (const wire of edges) wire.visible = edgesOn;
+      for (const batch of batches) useCoarse(batch, false);
       renderer.render(scene, camera);
       pending.draw = true;
       const canvas = renderer.domElement;
@@ -818,14 +824,17 @@ export async function createViewer(host, loading) {
   // The moving resolution from the time the rasterizer took for moving
   // frames: coarser after two in a row over the budget, finer after two in
   // a row under a third of it (a step finer has at most 2.25 times the
-  // pixels, so it stays inside). One slow frame (the machine busy with
-  // something else) changes nothing.
+  // pixels, so it stays inside; leaving the coarse triangles multiplies
+  // the time by about their gain, so the bar is lower there). One slow
+  // frame (the machine busy with something else) changes nothing.
   const movingBudget = { ms: kMovingFrameBudgetMs };
   let slowFrames = 0, fastFrames = 0;
   const movingResolution = (ms) => {
+    const levels = coarseGain > 1 ? movingRatios.length : kCoarseLevel;
+    const finerBelow = movingLevel === kCoarseLevel ? movingBudget.ms / (1.5 * coarseGain) : movingBudget.ms / 3;
     slowFrames = ms > movingBudget.ms ? slowFrames + 1 : 0;
-    fastFrames = ms < movingBudget.ms / 3 ? fastFrames + 1 : 0;
-    if (slowFrames >= 2 && movingLevel < movingRatios.length - 1) ++movingLevel, (slowFrames = 0);
+    fastFrames = ms < finerBelow ? fastFrames + 1 : 0;
+    if (slowFrames >= 2 && movingLevel < levels - 1) ++movingLevel, (slowFrames = 0);
     else if (fastFrames >= 2 && movingLevel > 0) --movingLevel, (fastFrames = 0);
   };
   // The frame the rasterizer finished, onto the page's canvas.
@@ -874,6 +883,7 @@ export async function createViewer(host, loading) {
     const ratio = moving ? movingRatio() : stillRatio;
     if (renderer.getPixelRatio() !== ratio) renderer.setPixelRatio(ratio);
     for (const wire of edges) wire.visible = edgesOn && !moving;
+    for (const batch of batches) useCoarse(batch, moving && movingLevel === kCoarseLevel);
     renderer.render(scene, camera);
     drawing = true;
     drawn.at = performance.now();
@@ -892,11 +902,22 @@ export async function createViewer(host, loading) {
   // (and without them) a pick names the part and the point only.
   const ids = !idsComing ? Promise.resolve() : firstFrame.then(idsComing).then(
     (list) => attachIds(batches, list), (e) => console.warn(`${url}: no ids for picking: ${e.message}`));
+  // Then the coarse triangles for moving frames; until then (and without
+  // them) a moving frame draws every triangle.
+  const coarse = !coarseComing ? Promise.resolve() : ids.then(() => coarseComing(loading.simplifierUrl)).then(
+    (made) => {
+      const batch = made && batches[made.batch];
+      if (!batch || batch.isLines) return;
+      attachCoarse(batch, made);
+      const all = batch.allIndices.length, few = made.indices.length;
+      coarseGain = few > 0 ? all / few : 0;
+    }, (e) => console.warn(`${url}: no coarse triangles for moving frames: ${e.message}`));
 
   return {
     model, state, partNodes, batches, adapter, setTime, setPlaying, setShown, fitAll, showView, pick,
     modelTime: () => modelTimeOf(keyTimes, frameTimes, state.time),
     ids,  // resolves once the parts' ids for picking are there
+    coarse,  // resolves once the coarse triangles for moving frames are there (or not made)
     frames: () => frames, camera, renderer, canvas: shown, panel: panelBox, movingBudget,
     // Whether the page's canvas shows the model as it is now.
     shown: () => !pending.draw && !drawing && !uploading && !fence, box, plots: panel.plots ?? null,
