@@ -88,8 +88,13 @@ for n in 1000000 3000000; do
   fi
   : > "$work/step1-$n.txt"
 done
+# Each run writes its scene afresh (no old one to replace) and starts with
+# the page cache's dirty pages written out, so that no run pays for the
+# writing of the one before.
 for ((r = 0; r < runs; ++r)); do
   for n in 1000000 3000000; do
+    rm -f "$work/vehicle$n.glb"
+    sync
     timed "$work/step1-$n.txt" "$build/quarvis" step1 "$work/vehicle$n" --history "$work/vehicle$n.tme" --format gltf
   done
 done

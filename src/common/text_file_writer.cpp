@@ -104,10 +104,12 @@ void TextFileWriter::PutBlock(std::string_view text) {
   WriteAll(text.data(), text.size());
 }
 
-bool TextFileWriter::PutFileContents(int from_fd, std::uint64_t size, std::string& read_error) {
+bool TextFileWriter::PutFileContents(int from_fd, std::uint64_t offset, std::uint64_t size,
+                                     std::string& read_error) {
   Drain();
   EndBypass();
-  loff_t from = 0;
+  loff_t from = static_cast<loff_t>(offset);
+  size += offset;
   bool kernel_copy = true;
   std::string block;
   while (static_cast<std::uint64_t>(from) < size && fd_ >= 0 && error_.empty()) {

@@ -45,11 +45,11 @@ class TextFileWriter : public TextOutput {
 
   void PutBlock(std::string_view text) override;
 
-  // Appends the first size bytes of the open file from_fd, copied inside the
-  // kernel where the file systems allow it. False, with the reason in
-  // read_error, when from_fd ends early or cannot be read; a failed write makes Commit()
-  // fail as any other.
-  bool PutFileContents(int from_fd, std::uint64_t size, std::string& read_error);
+  // Appends size bytes of the open file from_fd from its byte offset,
+  // copied inside the kernel where the file systems allow it. False, with
+  // the reason in read_error, when from_fd ends early or cannot be read; a
+  // failed write makes Commit() fail as any other.
+  bool PutFileContents(int from_fd, std::uint64_t offset, std::uint64_t size, std::string& read_error);
 
  protected:
   void Drain() override;

@@ -1,5 +1,6 @@
 #include "gltf/gltf_spill_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -56,10 +57,21 @@ void GltfSpillFile::Write(const char* p, std::size_t left) {
 bool GltfSpillFile::CopyTo(TextFileWriter& out) {
   Flush();
   if (fd_ < 0 || !error_.empty()) return false;
+  // In pieces, each dropped from this file once copied: the page cache lets
+  // its pages go without writing them to disk, and a large scene's copy
+  // does not hold twice its size in dirty pages.
+  static constexpr std::uint64_t kPiece = std::uint64_t{64} << 20;
   std::string read_error;
-  if (out.PutFileContents(fd_, written_, read_error)) return true;
-  error_ = "cannot read a temporary file back: " + read_error;
-  return false;
+  for (std::uint64_t at = 0; at < written_; at += kPiece) {
+    const std::uint64_t size = std::min(kPiece, written_ - at);
+    if (!out.PutFileContents(fd_, at, size, read_error)) {
+      error_ = "cannot read a temporary file back: " + read_error;
+      return false;
+    }
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                static_cast<off_t>(size));  // only a saving: where it fails the pages stay
+  }
+  return true;
 }
 
 }  // namespace quarvis

@@ -30,8 +30,8 @@ class GltfSpillFile {
   // Bytes put so far.
   std::uint64_t Size() const { return written_ + buffer_.size(); }
 
-  // Sends every byte put, from the first, to out. False when a write or the
-  // read back failed.
+  // Sends every byte put, from the first, to out, and drops them from the
+  // file on the way: once only. False when a write or the read back failed.
   bool CopyTo(TextFileWriter& out);
 
   const std::string& Error() const { return error_; }

@@ -124,10 +124,12 @@ TEST_F(TextFileWriterTest, AppendsAnotherFilesContentsInPlace) {
   ASSERT_TRUE(w.Open());
   w.Put("head");
   std::string read_error;
-  EXPECT_TRUE(w.PutFileContents(part, contents.size(), read_error)) << read_error;
+  // In two pieces, the second from an offset inside a block.
+  EXPECT_TRUE(w.PutFileContents(part, 0, 1000, read_error)) << read_error;
+  EXPECT_TRUE(w.PutFileContents(part, 1000, contents.size() - 1000, read_error)) << read_error;
   w.Put("tail");
   // Asking for more than the file holds is the reader's fault, reported as such.
-  EXPECT_FALSE(w.PutFileContents(part, contents.size() + 1, read_error));
+  EXPECT_FALSE(w.PutFileContents(part, 0, contents.size() + 1, read_error));
   EXPECT_EQ(read_error, "it ended early");
   ::close(part);
   ASSERT_TRUE(w.Commit()) << w.Error();
