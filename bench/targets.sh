@@ -9,6 +9,7 @@
 #   3. glTF Step 1 of a 3M-element run against the 1M one (20 states).
 #   4. `--compact` scenes against `gltfpack -cc -kn` (1M, static and animated).
 #   5. Step 0 of the 1M keyword deck against a plain parser of it.
+#   6. The step log's writing rate against the model file's (1M).
 #   7. Static and dynamic Step 1 and Step 0 with the history, shell-heavy (1M,
 #      keyword deck, sparse ids) and solid-heavy (1.19M, 85 % hexahedra) models.
 # Wall times move with the load of a shared machine: run it on a quiet one.
@@ -102,6 +103,13 @@ s1m=$(awk '{ print $1 }' "$work/step1-1000000.txt" | median)
 s3m=$(awk '{ print $1 }' "$work/step1-3000000.txt" | median)
 echo "1M: $s1m s, 3M: $s3m s"
 row 3 "glTF Step 1, 3M elements" "$s3m s" "1M $s1m s" "$(ratio "$s3m" "$s1m")" "<= 3.3" "$(met "$(ratio "$s3m" "$s1m")" 3.3)"
+
+echo "== 6. the step log against the model file, 1M (load $(load))"
+"$build/bench/quarvis-step-log-bench" "$work/vehicle1000000.dyn" "$work/step-log" $((2 * runs + 1)) | tee "$work/step-log.txt"
+model_rate=$(awk '$1 == "model" { print $8 }' "$work/step-log.txt")
+log_rate=$(awk '$1 == "step" { print $8 }' "$work/step-log.txt")
+row 6 "step log written, 1M ($(awk '$1 == "step" { print $3 }' "$work/step-log.txt") MB)" "$log_rate MB/s" \
+  "model file $model_rate MB/s" "$(ratio "$model_rate" "$log_rate")" "<= 1" "$(met "$(ratio "$model_rate" "$log_rate")" 1)"
 
 echo "== 4. --compact against gltfpack -cc -kn (load $(load))"
 if command -v gltfpack > /dev/null; then

@@ -7,6 +7,32 @@
 
 namespace quarvis {
 
+namespace {
+
+// Lines of numbers formatted into a block on the stack and put out a block
+// at a time: a call to the output per number would cost more than the
+// formatting. line(p, i) writes item i's line at p and returns its end;
+// a line takes at most kLongestLine bytes.
+constexpr std::size_t kLongestLine = 4 * 13 + 1;
+template <typename Line>
+void PutLines(TextOutput& log, std::size_t count, Line line) {
+  constexpr std::size_t kBlock = 1 << 14;
+  char block[kBlock];
+  char* p = block;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (static_cast<std::size_t>(block + kBlock - p) < kLongestLine) {
+      log.Put(std::string_view(block, static_cast<std::size_t>(p - block)));
+      p = block;
+    }
+    p = line(p, i);
+  }
+  log.Put(std::string_view(block, static_cast<std::size_t>(p - block)));
+}
+
+char* PutNumber(char* p, std::int32_t v) { return std::to_chars(p, p + 11, v).ptr; }
+
+}  // namespace
+
 void DebugOUT(TextOutput& log, const PartGeometry& part) {
   log.Put("in DebugOUT\nkPAT, kpartNAME =");
   log.PutInt(part.kPAT);
@@ -15,20 +41,23 @@ void DebugOUT(TextOutput& log, const PartGeometry& part) {
   log.Put("\nnumber_SF=");
   log.PutInt(part.number_SF());
   log.Put('\n');
-  for (const auto& face : part.faces) {
-    for (std::int32_t position : face) {
-      log.PutInt(position);
-      log.Put("  ");
+  PutLines(log, part.faces.size(), [&](char* p, std::size_t f) {
+    for (std::int32_t position : part.faces[f]) {
+      p = PutNumber(p, position);
+      *p++ = ' ';
+      *p++ = ' ';
     }
-    log.Put('\n');
-  }
+    *p++ = '\n';
+    return p;
+  });
   log.Put("number_ND=");
   log.PutInt(part.number_ND());
   log.Put('\n');
-  for (std::int32_t node : part.nodes) {
-    log.PutInt(node);
-    log.Put('\n');
-  }
+  PutLines(log, part.nodes.size(), [&](char* p, std::size_t n) {
+    p = PutNumber(p, part.nodes[n]);
+    *p++ = '\n';
+    return p;
+  });
   log.Put('\n');
 }
 

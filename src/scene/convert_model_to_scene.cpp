@@ -34,9 +34,6 @@
 
 namespace quarvis {
 
-namespace {
-
-// One PartGeometry per named part slot, in slot order, dumped into the log.
 std::vector<PartGeometry> BuildPartGeometry(const ModelTables& model, StepLog& log) {
   const FaceMarks marks = MarkSharedFaces(model);
   const ElementsByPart groups = GroupElementsByPart(model);
@@ -57,6 +54,8 @@ std::vector<PartGeometry> BuildPartGeometry(const ModelTables& model, StepLog& l
   }
   return parts;
 }
+
+namespace {
 
 // Gives every node that some part draws a slot in the animation frames.
 std::vector<std::int32_t> AssignFrameSlots(std::vector<PartGeometry>& parts, std::size_t records) {

@@ -14,8 +14,11 @@
 
 #include "common/progress.h"
 #include "common/step_failure.h"
+#include "common/step_log.h"
 #include "d3plot/d3plot_results.h"
 #include "model/html_page.h"
+#include "model/model_tables.h"
+#include "model/part_geometry.h"
 
 namespace quarvis {
 
@@ -51,6 +54,10 @@ struct Step1Result {
   std::vector<std::string> notices;   // also in the step log: a d3plot history cut short
   StepFailure failure;                // when not ok: the file it concerns
 };
+
+// One PartGeometry per named part slot, in slot order, each dumped into the
+// step log (DebugOUT).
+std::vector<PartGeometry> BuildPartGeometry(const ModelTables& model, StepLog& log);
 
 // conversion_option: 1 static, 2 dynamic; browser_option: 1 VRML, 2 X3D, 3 glTF.
 Step1Result ConvertModelToScene(const std::string& history_file, const std::string& output_base,
