@@ -33,6 +33,7 @@ bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // the file ends before the block: said as an I/O fault
     if (n <= 0) return false;
     p += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
   }
