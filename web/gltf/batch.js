@@ -250,14 +250,11 @@ function drawIndex(batch) {
   geometry.setDrawRange(0, on ? coarse.count : batch.drawCount);
 }
 
-// Draws the batch's coarse triangles (on) or all of them; the triangles
-// drawn of the batch.
+// Draws the batch's coarse triangles (on) or all of them.
 export function useCoarse(batch, on) {
-  if (batch.coarse && batch.coarse.on !== on) {
-    batch.coarse.on = on;
-    drawIndex(batch);
-  }
-  return batch.mesh.geometry.drawRange.count / 3;
+  if (!batch.coarse || batch.coarse.on === on) return;
+  batch.coarse.on = on;
+  drawIndex(batch);
 }
 
 // The positions of the parts shown at their nodes' current weights, the
